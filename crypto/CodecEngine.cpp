@@ -1,0 +1,608 @@
+#include "crypto/CodecEngine.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr const char* VfsName = "kavrel-codec";
+constexpr int DefaultPageSize = 4096; // the engine's page size for a new file
+constexpr uint8_t JournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+constexpr int CdReadPage = 3, CdWritePage = 6, CdWriteJournal = 7;
+
+enum class FileKind { MainDb, MainJournal, Other };
+
+// Where the journal's record parser stands: records are page number (4 bytes), page image, checksum.
+enum class JournalStep { ExpectPageNumber, ExpectImage, ExpectChecksum };
+
+struct TCodecFile {
+    sqlite3_file Base; // must stay first: SQLite sees this struct as its sqlite3_file
+    sqlite3_file* Real;
+    FileKind Kind;
+    // Main database: the installed codec and the page size it works with.
+    void* Codec;
+    TCodecTransform Transform;
+    TCodecSizeChange SizeChange;
+    TCodecFree Free;
+    int PageSize;
+    std::vector<uint8_t>* Scratch;
+    // Main journal: its database and the record parser of writes and of reads.
+    TCodecFile* MainDb;
+    JournalStep WriteStep;
+    sqlite3_int64 WriteRecordOffset;
+    uint32_t WritePageNumber;
+    JournalStep ReadStep;
+    sqlite3_int64 ReadRecordOffset;
+    uint32_t ReadPageNumber;
+    // Main database: a journal image was read back, so the writes that follow restore old pages.
+    bool Restoring;
+};
+
+sqlite3_vfs* UnixVfs = nullptr;
+sqlite3_vfs CodecVfs;
+sqlite3_io_methods CodecIoMethods;
+
+bool IsPageSize(int n) {
+    return n >= 512 && n <= 65536 && (n & (n - 1)) == 0;
+}
+
+uint32_t ReadBE32(const void* data) {
+    const auto* b = static_cast<const uint8_t*>(data);
+    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+}
+
+TCodecFile* AsCodecFile(sqlite3_file* file) {
+    return (file && file->pMethods == &CodecIoMethods) ? reinterpret_cast<TCodecFile*>(file) : nullptr;
+}
+
+void SetPageSize(TCodecFile* db, int pageSize) {
+    if (db->PageSize == pageSize)
+        return;
+    db->PageSize = pageSize;
+    if (db->Codec)
+        db->SizeChange(db->Codec, pageSize, 0);
+}
+
+// Page size from the stored header (bytes 16-17 are never enciphered); 0 when the file has none.
+int StoredPageSize(TCodecFile* db) {
+    uint8_t header[2];
+    if (db->Real->pMethods->xRead(db->Real, header, 2, 16) != SQLITE_OK)
+        return 0;
+    const int size = header[0] == 0 && header[1] == 1 ? 65536 : (header[0] << 8) | header[1];
+    return IsPageSize(size) ? size : 0;
+}
+
+int KnownPageSize(TCodecFile* db) {
+    if (db->PageSize == 0) {
+        const int stored = StoredPageSize(db);
+        SetPageSize(db, stored ? stored : DefaultPageSize);
+    }
+    return db->PageSize;
+}
+
+// ---- main database file ------------------------------------------------------------------
+
+int DecipherInPlace(TCodecFile* db, void* page, uint32_t pageNumber) {
+    return db->Transform(db->Codec, page, pageNumber, CdReadPage) ? SQLITE_OK : SQLITE_IOERR_READ;
+}
+
+int MainDbRead(TCodecFile* db, void* buffer, int amount, sqlite3_int64 offset) {
+    const int pageSize = KnownPageSize(db);
+    if (amount == pageSize && offset % pageSize == 0) {
+        const int rc = db->Real->pMethods->xRead(db->Real, buffer, amount, offset);
+        if (rc != SQLITE_OK)
+            return rc; // a short read past the end is zero-filled: a page never written
+        return DecipherInPlace(db, buffer, static_cast<uint32_t>(offset / pageSize + 1));
+    }
+    // Bytes 16..95 of page 1 are stored as they are.
+    if (offset >= 16 && offset + amount <= 96)
+        return db->Real->pMethods->xRead(db->Real, buffer, amount, offset);
+    // Any other part of a page: read the whole page, decipher it and copy the slice.
+    const sqlite3_int64 pageStart = offset / pageSize * pageSize;
+    if (offset + amount > pageStart + pageSize)
+        return SQLITE_IOERR_READ;
+    std::vector<uint8_t>& scratch = *db->Scratch;
+    scratch.resize(pageSize);
+    const int rc = db->Real->pMethods->xRead(db->Real, scratch.data(), pageSize, pageStart);
+    if (rc == SQLITE_IOERR_SHORT_READ) {
+        std::memset(buffer, 0, amount);
+        return rc;
+    }
+    if (rc != SQLITE_OK)
+        return rc;
+    const int decipher = DecipherInPlace(db, scratch.data(), static_cast<uint32_t>(pageStart / pageSize + 1));
+    if (decipher != SQLITE_OK)
+        return decipher;
+    std::memcpy(buffer, scratch.data() + (offset - pageStart), amount);
+    return SQLITE_OK;
+}
+
+int MainDbWrite(TCodecFile* db, const void* data, int amount, sqlite3_int64 offset) {
+    // The engine writes whole pages only; the first page's write tells a new page size.
+    if (!IsPageSize(amount) || offset % amount != 0)
+        return SQLITE_IOERR_WRITE;
+    if (offset == 0 || amount != KnownPageSize(db))
+        SetPageSize(db, amount);
+    const uint32_t pageNumber = static_cast<uint32_t>(offset / amount + 1);
+    // The codec may not change the engine's page, so it works on a copy.
+    std::vector<uint8_t>& scratch = *db->Scratch;
+    scratch.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + amount);
+    const int operation = db->Restoring ? CdWriteJournal : CdWritePage;
+    const void* enciphered = db->Transform(db->Codec, scratch.data(), pageNumber, operation);
+    if (!enciphered)
+        return SQLITE_IOERR_WRITE;
+    return db->Real->pMethods->xWrite(db->Real, enciphered, amount, offset);
+}
+
+// True when page 1 of the file deciphers, or when the file has no page 1 yet.
+bool DatabaseKeyIsRight(TCodecFile* db) {
+    const int pageSize = KnownPageSize(db);
+    std::vector<uint8_t>& scratch = *db->Scratch;
+    scratch.resize(pageSize);
+    if (db->Real->pMethods->xRead(db->Real, scratch.data(), pageSize, 0) != SQLITE_OK)
+        return true;
+    return db->Transform(db->Codec, scratch.data(), 1, CdReadPage) != nullptr;
+}
+
+// ---- main journal ------------------------------------------------------------------------
+
+bool IsJournalHeader(const void* data, int amount) {
+    return amount >= 8 && std::memcmp(data, JournalMagic, 8) == 0;
+}
+
+TCodecFile* KeyedDatabase(TCodecFile* journal) {
+    return (journal->MainDb && journal->MainDb->Codec) ? journal->MainDb : nullptr;
+}
+
+int JournalWrite(TCodecFile* journal, const void* data, int amount, sqlite3_int64 offset) {
+    sqlite3_file* real = journal->Real;
+    TCodecFile* db = KeyedDatabase(journal);
+    // A write at the start is a new (or zeroed) header: the record sequence restarts.
+    if (offset == 0 || (journal->WriteStep == JournalStep::ExpectPageNumber && IsJournalHeader(data, amount))) {
+        journal->WriteStep = JournalStep::ExpectPageNumber;
+        if (journal->MainDb)
+            journal->MainDb->Restoring = false;
+        return real->pMethods->xWrite(real, data, amount, offset);
+    }
+    switch (journal->WriteStep) {
+    case JournalStep::ExpectPageNumber:
+        if (amount == 4) {
+            journal->WritePageNumber = ReadBE32(data);
+            journal->WriteRecordOffset = offset;
+            journal->WriteStep = JournalStep::ExpectImage;
+        }
+        return real->pMethods->xWrite(real, data, amount, offset);
+    case JournalStep::ExpectImage:
+        if (offset == journal->WriteRecordOffset + 4 && IsPageSize(amount)) {
+            journal->WriteStep = JournalStep::ExpectChecksum;
+            journal->WriteRecordOffset = offset + amount;
+            if (!db)
+                return real->pMethods->xWrite(real, data, amount, offset);
+            SetPageSize(db, amount);
+            std::vector<uint8_t>& scratch = *journal->Scratch;
+            scratch.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + amount);
+            const void* enciphered = db->Transform(db->Codec, scratch.data(), journal->WritePageNumber, CdWriteJournal);
+            if (!enciphered)
+                return SQLITE_IOERR_WRITE;
+            return real->pMethods->xWrite(real, enciphered, amount, offset);
+        }
+        break;
+    case JournalStep::ExpectChecksum:
+        if (amount == 4 && offset == journal->WriteRecordOffset) {
+            journal->WriteStep = JournalStep::ExpectPageNumber;
+            return real->pMethods->xWrite(real, data, amount, offset);
+        }
+        break;
+    }
+    journal->WriteStep = JournalStep::ExpectPageNumber;
+    return real->pMethods->xWrite(real, data, amount, offset);
+}
+
+int JournalRead(TCodecFile* journal, void* buffer, int amount, sqlite3_int64 offset) {
+    sqlite3_file* real = journal->Real;
+    const int rc = real->pMethods->xRead(real, buffer, amount, offset);
+    if (rc != SQLITE_OK)
+        return rc;
+    if (amount == 4) {
+        journal->ReadPageNumber = ReadBE32(buffer);
+        journal->ReadRecordOffset = offset;
+        journal->ReadStep = JournalStep::ExpectImage;
+        return rc;
+    }
+    const bool image = journal->ReadStep == JournalStep::ExpectImage && offset == journal->ReadRecordOffset + 4 &&
+                       IsPageSize(amount);
+    journal->ReadStep = JournalStep::ExpectPageNumber;
+    TCodecFile* db = KeyedDatabase(journal);
+    if (!image || !db)
+        return rc;
+    SetPageSize(db, amount);
+    // What is read back here is written back to the database as the old page.
+    db->Restoring = true;
+    if (db->Transform(db->Codec, buffer, journal->ReadPageNumber, CdReadPage))
+        return SQLITE_OK;
+    // A record left over from an earlier transaction (the journal file lives on in exclusive
+    // mode) does not decipher under its new page number; handed over as stored, it fails the
+    // engine's record checksum and ends the playback there. Under a wrong key, though, the
+    // journal must stay untouched for the right one: the read fails.
+    return DatabaseKeyIsRight(db) ? SQLITE_OK : SQLITE_IOERR_READ;
+}
+
+// ---- io methods --------------------------------------------------------------------------
+
+int CodecClose(sqlite3_file* file) {
+    TCodecFile* self = reinterpret_cast<TCodecFile*>(file);
+    const int rc = self->Real->pMethods ? self->Real->pMethods->xClose(self->Real) : SQLITE_OK;
+    if (self->Codec && self->Free)
+        self->Free(self->Codec);
+    self->Codec = nullptr;
+    delete self->Scratch;
+    self->Scratch = nullptr;
+    return rc;
+}
+
+int CodecRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+    TCodecFile* self = reinterpret_cast<TCodecFile*>(file);
+    if (self->Kind == FileKind::MainDb && self->Codec)
+        return MainDbRead(self, buffer, amount, offset);
+    if (self->Kind == FileKind::MainJournal)
+        return JournalRead(self, buffer, amount, offset);
+    return self->Real->pMethods->xRead(self->Real, buffer, amount, offset);
+}
+
+int CodecWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
+    TCodecFile* self = reinterpret_cast<TCodecFile*>(file);
+    if (self->Kind == FileKind::MainDb && self->Codec)
+        return MainDbWrite(self, data, amount, offset);
+    if (self->Kind == FileKind::MainJournal)
+        return JournalWrite(self, data, amount, offset);
+    return self->Real->pMethods->xWrite(self->Real, data, amount, offset);
+}
+
+int CodecTruncate(sqlite3_file* file, sqlite3_int64 size) {
+    sqlite3_file* real = reinterpret_cast<TCodecFile*>(file)->Real;
+    return real->pMethods->xTruncate(real, size);
+}
+
+int CodecSync(sqlite3_file* file, int flags) {
+    sqlite3_file* real = reinterpret_cast<TCodecFile*>(file)->Real;
+    return real->pMethods->xSync(real, flags);
+}
+
+int CodecFileSize(sqlite3_file* file, sqlite3_int64* size) {
+    sqlite3_file* real = reinterpret_cast<TCodecFile*>(file)->Real;
+    return real->pMethods->xFileSize(real, size);
+}
+
+int CodecLock(sqlite3_file* file, int level) {
+    sqlite3_file* real = reinterpret_cast<TCodecFile*>(file)->Real;
+    return real->pMethods->xLock(real, level);
+}
+
+int CodecUnlock(sqlite3_file* file, int level) {
+    sqlite3_file* real = reinterpret_cast<TCodecFile*>(file)->Real;
+    return real->pMethods->xUnlock(real, level);
+}
+
+int CodecCheckReservedLock(sqlite3_file* file, int* result) {
+    sqlite3_file* real = reinterpret_cast<TCodecFile*>(file)->Real;
+    return real->pMethods->xCheckReservedLock(real, result);
+}
+
+char* Message(const char* text) {
+    return sqlite3_mprintf("%s", text);
+}
+
+// Pragmas that would bypass the codec on a keyed database, and the key pragmas, which this
+// engine does not take: a key is given only through the data-access layer.
+int CodecPragma(TCodecFile* self, char** args) {
+    const char* name = args[1];
+    const char* value = args[2];
+    const bool keyed = self->Codec != nullptr;
+    auto is = [name](const char* candidate) { return sqlite3_stricmp(name, candidate) == 0; };
+    if (is("key") || is("hexkey") || is("textkey")) {
+        args[0] = Message("Cipher: sqlite3_key_v2 is not supported");
+        return SQLITE_ERROR;
+    }
+    if (is("rekey") || is("hexrekey") || is("textrekey")) {
+        args[0] = Message("Cipher: sqlite3_rekey_v2 is not supported");
+        return SQLITE_ERROR;
+    }
+    if (is("activate_extensions"))
+        return SQLITE_OK;
+    if (keyed && value && is("journal_mode") && sqlite3_stricmp(value, "wal") == 0) {
+        args[0] = Message("Cipher: WAL journal mode is not supported on an encrypted database");
+        return SQLITE_ERROR;
+    }
+    if (keyed && is("temp_store") && value && sqlite3_stricmp(value, "memory") != 0 && std::strcmp(value, "2") != 0) {
+        args[0] = Message("Cipher: temporary files must stay in memory for an encrypted database");
+        return SQLITE_ERROR;
+    }
+    return SQLITE_NOTFOUND;
+}
+
+int CodecFileControl(sqlite3_file* file, int op, void* arg) {
+    TCodecFile* self = reinterpret_cast<TCodecFile*>(file);
+    if (self->Kind == FileKind::MainDb) {
+        if (op == SQLITE_FCNTL_PRAGMA) {
+            const int rc = CodecPragma(self, static_cast<char**>(arg));
+            if (rc != SQLITE_NOTFOUND)
+                return rc;
+        }
+        // Memory-mapped reads would hand the engine enciphered pages.
+        if (op == SQLITE_FCNTL_MMAP_SIZE && self->Codec) {
+            *static_cast<sqlite3_int64*>(arg) = 0;
+            return SQLITE_OK;
+        }
+    }
+    return self->Real->pMethods->xFileControl(self->Real, op, arg);
+}
+
+int CodecSectorSize(sqlite3_file* file) {
+    sqlite3_file* real = reinterpret_cast<TCodecFile*>(file)->Real;
+    return real->pMethods->xSectorSize(real);
+}
+
+int CodecDeviceCharacteristics(sqlite3_file* file) {
+    sqlite3_file* real = reinterpret_cast<TCodecFile*>(file)->Real;
+    return real->pMethods->xDeviceCharacteristics(real);
+}
+
+int CodecShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** pointer) {
+    TCodecFile* self = reinterpret_cast<TCodecFile*>(file);
+    if (self->Codec || !self->Real->pMethods->xShmMap)
+        return SQLITE_IOERR_SHMMAP; // no WAL on a keyed database: its log would hold plain pages
+    return self->Real->pMethods->xShmMap(self->Real, region, size, extend, pointer);
+}
+
+int CodecShmLock(sqlite3_file* file, int offset, int n, int flags) {
+    sqlite3_file* real = reinterpret_cast<TCodecFile*>(file)->Real;
+    return real->pMethods->xShmLock(real, offset, n, flags);
+}
+
+void CodecShmBarrier(sqlite3_file* file) {
+    sqlite3_file* real = reinterpret_cast<TCodecFile*>(file)->Real;
+    real->pMethods->xShmBarrier(real);
+}
+
+int CodecShmUnmap(sqlite3_file* file, int deleteFlag) {
+    sqlite3_file* real = reinterpret_cast<TCodecFile*>(file)->Real;
+    return real->pMethods->xShmUnmap ? real->pMethods->xShmUnmap(real, deleteFlag) : SQLITE_OK;
+}
+
+int CodecFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** pointer) {
+    TCodecFile* self = reinterpret_cast<TCodecFile*>(file);
+    *pointer = nullptr;
+    if (self->Codec || self->Kind != FileKind::Other || self->Real->pMethods->iVersion < 3)
+        return SQLITE_OK; // the engine falls back to reading
+    return self->Real->pMethods->xFetch(self->Real, offset, amount, pointer);
+}
+
+int CodecUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* pointer) {
+    TCodecFile* self = reinterpret_cast<TCodecFile*>(file);
+    if (self->Real->pMethods->iVersion < 3)
+        return SQLITE_OK;
+    return self->Real->pMethods->xUnfetch(self->Real, offset, pointer);
+}
+
+// ---- vfs ---------------------------------------------------------------------------------
+
+bool UriHasKey(const char* name, int flags) {
+    if (!(flags & SQLITE_OPEN_URI) || !name)
+        return false;
+    return sqlite3_uri_parameter(name, "key") || sqlite3_uri_parameter(name, "hexkey") ||
+           sqlite3_uri_parameter(name, "textkey");
+}
+
+int CodecOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    TCodecFile* self = reinterpret_cast<TCodecFile*>(file);
+    std::memset(self, 0, sizeof *self);
+    self->Real = reinterpret_cast<sqlite3_file*>(self + 1);
+    if (flags & SQLITE_OPEN_MAIN_DB) {
+        // A key in the file name would need the unsupported second key entry point; opening the
+        // file unkeyed instead would store it in the clear.
+        if (UriHasKey(name, flags))
+            return SQLITE_CANTOPEN;
+        self->Kind = FileKind::MainDb;
+    } else if (flags & SQLITE_OPEN_MAIN_JOURNAL) {
+        self->Kind = FileKind::MainJournal;
+        self->MainDb = AsCodecFile(sqlite3_database_file_object(name));
+    } else {
+        self->Kind = FileKind::Other;
+    }
+    const int rc = UnixVfs->xOpen(UnixVfs, name, self->Real, flags, outFlags);
+    if (rc != SQLITE_OK) {
+        self->Real->pMethods = nullptr;
+        return rc;
+    }
+    self->Scratch = new (std::nothrow) std::vector<uint8_t>();
+    if (!self->Scratch) {
+        self->Real->pMethods->xClose(self->Real);
+        return SQLITE_NOMEM;
+    }
+    self->Base.pMethods = &CodecIoMethods;
+    return SQLITE_OK;
+}
+
+int CodecDelete(sqlite3_vfs*, const char* name, int syncDir) {
+    return UnixVfs->xDelete(UnixVfs, name, syncDir);
+}
+int CodecAccess(sqlite3_vfs*, const char* name, int flags, int* result) {
+    return UnixVfs->xAccess(UnixVfs, name, flags, result);
+}
+int CodecFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+    return UnixVfs->xFullPathname(UnixVfs, name, n, out);
+}
+void* CodecDlOpen(sqlite3_vfs*, const char* name) {
+    return UnixVfs->xDlOpen(UnixVfs, name);
+}
+void CodecDlError(sqlite3_vfs*, int n, char* out) {
+    UnixVfs->xDlError(UnixVfs, n, out);
+}
+void (*CodecDlSym(sqlite3_vfs*, void* handle, const char* symbol))(void) {
+    return UnixVfs->xDlSym(UnixVfs, handle, symbol);
+}
+void CodecDlClose(sqlite3_vfs*, void* handle) {
+    UnixVfs->xDlClose(UnixVfs, handle);
+}
+int CodecRandomness(sqlite3_vfs*, int n, char* out) {
+    return UnixVfs->xRandomness(UnixVfs, n, out);
+}
+int CodecSleep(sqlite3_vfs*, int microseconds) {
+    return UnixVfs->xSleep(UnixVfs, microseconds);
+}
+int CodecCurrentTime(sqlite3_vfs*, double* now) {
+    return UnixVfs->xCurrentTime(UnixVfs, now);
+}
+int CodecGetLastError(sqlite3_vfs*, int n, char* out) {
+    return UnixVfs->xGetLastError ? UnixVfs->xGetLastError(UnixVfs, n, out) : 0;
+}
+int CodecCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now) {
+    return UnixVfs->xCurrentTimeInt64(UnixVfs, now);
+}
+
+void RegisterVfs() {
+    sqlite3_initialize();
+    UnixVfs = sqlite3_vfs_find("unix");
+    CodecIoMethods = sqlite3_io_methods{3,
+                                        CodecClose,
+                                        CodecRead,
+                                        CodecWrite,
+                                        CodecTruncate,
+                                        CodecSync,
+                                        CodecFileSize,
+                                        CodecLock,
+                                        CodecUnlock,
+                                        CodecCheckReservedLock,
+                                        CodecFileControl,
+                                        CodecSectorSize,
+                                        CodecDeviceCharacteristics,
+                                        CodecShmMap,
+                                        CodecShmLock,
+                                        CodecShmBarrier,
+                                        CodecShmUnmap,
+                                        CodecFetch,
+                                        CodecUnfetch};
+    CodecVfs = sqlite3_vfs{};
+    CodecVfs.iVersion = 2;
+    CodecVfs.szOsFile = static_cast<int>(sizeof(TCodecFile)) + UnixVfs->szOsFile;
+    CodecVfs.mxPathname = UnixVfs->mxPathname;
+    CodecVfs.zName = VfsName;
+    CodecVfs.xOpen = CodecOpen;
+    CodecVfs.xDelete = CodecDelete;
+    CodecVfs.xAccess = CodecAccess;
+    CodecVfs.xFullPathname = CodecFullPathname;
+    CodecVfs.xDlOpen = CodecDlOpen;
+    CodecVfs.xDlError = CodecDlError;
+    CodecVfs.xDlSym = CodecDlSym;
+    CodecVfs.xDlClose = CodecDlClose;
+    CodecVfs.xRandomness = CodecRandomness;
+    CodecVfs.xSleep = CodecSleep;
+    CodecVfs.xCurrentTime = CodecCurrentTime;
+    CodecVfs.xGetLastError = CodecGetLastError;
+    CodecVfs.xCurrentTimeInt64 = CodecCurrentTimeInt64;
+    sqlite3_vfs_register(&CodecVfs, 1);
+}
+
+TCodecFile* DatabaseFile(sqlite3* db, const char* dbName) {
+    sqlite3_file* file = nullptr;
+    if (!db || sqlite3_file_control(db, dbName, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK)
+        return nullptr;
+    TCodecFile* self = AsCodecFile(file);
+    return (self && self->Kind == FileKind::MainDb) ? self : nullptr;
+}
+
+std::mutex ErrorsLock;
+std::map<sqlite3*, std::pair<int, std::string>> ConnectionErrors;
+
+} // namespace
+
+void CodecUnitInitialization() {
+    static std::once_flag once;
+    std::call_once(once, RegisterVfs);
+}
+
+const char* CodecVfsName() {
+    CodecUnitInitialization();
+    return VfsName;
+}
+
+const char* EngineDatabaseName(sqlite3* db, int index) {
+    if (!db)
+        return nullptr;
+    const char* name = sqlite3_db_name(db, index);
+    return (name && DatabaseFile(db, name)) ? name : nullptr;
+}
+
+void* EngineGetCodec(sqlite3* db, const char* dbName) {
+    TCodecFile* file = DatabaseFile(db, dbName);
+    return file ? file->Codec : nullptr;
+}
+
+int EnginePageSize(sqlite3* db, const char* dbName) {
+    TCodecFile* file = DatabaseFile(db, dbName);
+    return file ? KnownPageSize(file) : DefaultPageSize;
+}
+
+bool EngineReadFileStart(sqlite3* db, const char* dbName, uint8_t out[16]) {
+    TCodecFile* file = DatabaseFile(db, dbName);
+    return file && file->Real->pMethods->xRead(file->Real, out, 16, 0) == SQLITE_OK;
+}
+
+void EngineInstallCodec(sqlite3* db, const char* dbName, void* codec, TCodecTransform transform,
+                        TCodecSizeChange sizeChange, TCodecFree freeCodec) {
+    TCodecFile* file = DatabaseFile(db, dbName);
+    if (!file)
+        return;
+    if (file->Codec && file->Free)
+        file->Free(file->Codec);
+    file->Codec = codec;
+    file->Transform = transform;
+    file->SizeChange = sizeChange;
+    file->Free = freeCodec;
+    if (codec)
+        sizeChange(codec, KnownPageSize(file), 0);
+}
+
+void EngineRequestReserve(sqlite3* db, const char* dbName, int reserve) {
+    int value = reserve;
+    sqlite3_file_control(db, dbName, SQLITE_FCNTL_RESERVE_BYTES, &value);
+}
+
+void EngineRandomness(int count, void* out) {
+    sqlite3_randomness(count, out);
+}
+
+int EngineRewriteAllPages(sqlite3* db) {
+    // Without spills no rewritten page reaches the file before the commit, so nothing is read
+    // back under the wrong key; temporary data stays in memory, so no plain copy is written.
+    sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_spill = OFF", nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_spill = ON", nullptr, nullptr, nullptr);
+    return rc;
+}
+
+void EngineSetError(sqlite3* db, int code, const std::string& message) {
+    std::lock_guard<std::mutex> guard(ErrorsLock);
+    ConnectionErrors[db] = {code, message};
+}
+
+std::optional<std::pair<int, std::string>> EngineTakeError(sqlite3* db) {
+    std::lock_guard<std::mutex> guard(ErrorsLock);
+    auto it = ConnectionErrors.find(db);
+    if (it == ConnectionErrors.end())
+        return std::nullopt;
+    auto error = it->second;
+    ConnectionErrors.erase(it);
+    return error;
+}
+
+void EngineForgetConnection(sqlite3* db) {
+    std::lock_guard<std::mutex> guard(ErrorsLock);
+    ConnectionErrors.erase(db);
+}
