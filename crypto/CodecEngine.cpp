@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -68,12 +69,16 @@ void SetPageSize(TCodecFile* db, int pageSize) {
         db->SizeChange(db->Codec, pageSize, 0);
 }
 
+int StoredSize(const uint8_t* bytes) {
+    return bytes[0] == 0 && bytes[1] == 1 ? 65536 : (bytes[0] << 8) | bytes[1];
+}
+
 // Page size from the stored header (bytes 16-17 are never enciphered); 0 when the file has none.
 int StoredPageSize(TCodecFile* db) {
     uint8_t header[2];
     if (db->Real->pMethods->xRead(db->Real, header, 2, 16) != SQLITE_OK)
         return 0;
-    const int size = header[0] == 0 && header[1] == 1 ? 65536 : (header[0] << 8) | header[1];
+    const int size = StoredSize(header);
     return IsPageSize(size) ? size : 0;
 }
 
@@ -129,6 +134,8 @@ int MainDbWrite(TCodecFile* db, const void* data, int amount, sqlite3_int64 offs
     if (offset == 0 || amount != KnownPageSize(db))
         SetPageSize(db, amount);
     const uint32_t pageNumber = static_cast<uint32_t>(offset / amount + 1);
+    if (pageNumber == 1 && StoredSize(static_cast<const uint8_t*>(data) + 16) != amount)
+        return SQLITE_IOERR_WRITE; // page 1 of another page size: see the page_size pragma
     // The codec may not change the engine's page, so it works on a copy.
     std::vector<uint8_t>& scratch = *db->Scratch;
     scratch.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + amount);
@@ -317,6 +324,15 @@ int CodecPragma(TCodecFile* self, char** args) {
     if (keyed && value && is("journal_mode") && sqlite3_stricmp(value, "wal") == 0) {
         args[0] = Message("Cipher: WAL journal mode is not supported on an encrypted database");
         return SQLITE_ERROR;
+    }
+    // A VACUUM to another page size copies the new pages into pages of the old size, each
+    // enciphered as one unit, which the new size could not read back.
+    if (keyed && value && is("page_size") && std::atoi(value) != KnownPageSize(self)) {
+        sqlite3_int64 size = 0;
+        if (self->Real->pMethods->xFileSize(self->Real, &size) == SQLITE_OK && size > 0) {
+            args[0] = Message("Cipher: the page size of an encrypted database cannot be changed");
+            return SQLITE_ERROR;
+        }
     }
     if (keyed && is("temp_store") && value && sqlite3_stricmp(value, "memory") != 0 && std::strcmp(value, "2") != 0) {
         args[0] = Message("Cipher: temporary files must stay in memory for an encrypted database");

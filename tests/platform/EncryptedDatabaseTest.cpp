@@ -244,9 +244,10 @@ TEST_F(EncryptedDatabase, VacuumKeepsTheDatabaseEnciphered) {
     Fill(*db, 300);
     db->ExecSQL("DELETE FROM t WHERE id < 200");
     db->ExecSQL("VACUUM");
-    db->ExecSQL("PRAGMA page_size = 2048");
+    // Another page size would need every page re-enciphered in new units: refused, nothing lost.
+    EXPECT_THROW(db->ExecSQL("PRAGMA page_size = 2048"), TDbError);
     db->ExecSQL("VACUUM");
-    EXPECT_EQ(Scalar(*db, "PRAGMA page_size").toInt(), 2048);
+    EXPECT_EQ(Scalar(*db, "PRAGMA page_size").toInt(), 4096);
     db.reset();
     EXPECT_EQ(ReadFile(Path("keyed.edb")).indexOf(Secret), -1);
     db = Keyed();
@@ -319,6 +320,25 @@ TEST_P(CrashRecovery, HotJournalRollsBackAtEveryKillPoint) {
         EXPECT_EQ(IntegrityCheck(*db), "ok") << "kill point " << killPoint;
     }
     EXPECT_GT(died, 20);
+}
+
+TEST_F(EncryptedDatabase, HotJournalWaitsForTheRightKey) {
+    const QString file = Path("crash.edb");
+    {
+        auto db = Keyed("crash.edb");
+        Fill(*db, 120);
+    }
+    const QByteArray keyText = TDbConnection::KeyText(Mode, Password);
+    // Late in the transaction: the journal is complete and database pages are being overwritten.
+    ASSERT_EQ(QProcess::execute(CRASH_WRITER, {file, QString(keyText), "60", "OFF", "10000"}), 42);
+    ASSERT_TRUE(QFileInfo::exists(file + "-journal"));
+    const QByteArray journal = ReadFile(file + "-journal");
+    EXPECT_THROW(Connect(file, Mode, "Not1The2Right3Key4x"), TDbError);
+    EXPECT_EQ(ReadFile(file + "-journal"), journal) << "a wrong key leaves the hot journal alone";
+    auto db = Keyed("crash.edb");
+    EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t").toInt(), 121);
+    EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t WHERE id >= 2000").toInt(), 0);
+    EXPECT_EQ(IntegrityCheck(*db), "ok");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CrashRecovery,
