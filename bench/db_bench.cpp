@@ -1,0 +1,302 @@
+// What the page codec costs: the page callback alone on a 4096-byte page, and a full-table scan and
+// a batch of inserts on a keyed database against the same on a plain one, measured in one run.
+#include "crypto/Codec.h"
+#include "platform/DbConnection.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// ---- the page callback on its own ------------------------------------------------------------
+
+constexpr int PageSize = 4096;
+constexpr int Aes256Reserve = 32;
+constexpr uint32_t DataPageNumber = 2; // page 1 keeps part of its header clear; take an ordinary page
+
+struct CodecDeleter {
+    void operator()(TCodecState* codec) const { FreeCodec(codec); }
+};
+using CodecPtr = std::unique_ptr<TCodecState, CodecDeleter>;
+
+// A codec record as the key entry sets it up: the same key in the read and the write slot.
+CodecPtr MakeCodec(const std::string& keyText) {
+    CodecPtr codec(new TCodecState());
+    codec->PageSize = PageSize;
+    codec->BufferSize = PageSize;
+    codec->PageBuffer.assign(PageSize, 0);
+    codec->SaltLength = 16;
+    for (int i = 0; i < 16; ++i)
+        codec->Salt.push_back(uint8_t(7 * 31 + i));
+    codec->ReadSlot = NewCipherSlot();
+    codec->WriteSlot = NewCipherSlot();
+    SetSlotKey(codec->ReadSlot, keyText.data(), int32_t(keyText.size()));
+    SetSlotKey(codec->WriteSlot, keyText.data(), int32_t(keyText.size()));
+    return codec;
+}
+
+// A page as the engine holds it: data up to the reserved bytes at the end, which are zero.
+std::vector<uint8_t> MakePage(unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> page(PageSize, 0);
+    for (int i = 0; i < PageSize - Aes256Reserve; ++i)
+        page[i] = uint8_t(rng());
+    return page;
+}
+
+void SetPageThroughput(benchmark::State& state) {
+    const double bytes = double(state.iterations()) * PageSize;
+    state.SetBytesProcessed(int64_t(bytes));
+    state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_PageEncipher(benchmark::State& state) {
+    CodecPtr codec = MakeCodec("aes-256:benchmark password");
+    std::vector<uint8_t> page = MakePage(1);
+    for (auto _ : state) {
+        void* stored = CodecTransformPage(codec.get(), page.data(), DataPageNumber, cdWritePage);
+        if (!stored) {
+            state.SkipWithError(codec->ErrorText.value_or("encipher failed").c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(stored);
+        benchmark::ClobberMemory();
+    }
+    SetPageThroughput(state);
+}
+
+void BM_PageDecipher(benchmark::State& state) {
+    CodecPtr codec = MakeCodec("aes-256:benchmark password");
+    const std::vector<uint8_t> plain = MakePage(1);
+    auto* enciphered = static_cast<uint8_t*>(
+        CodecTransformPage(codec.get(), const_cast<uint8_t*>(plain.data()), DataPageNumber, cdWritePage));
+    if (!enciphered) {
+        state.SkipWithError("encipher failed");
+        return;
+    }
+    const std::vector<uint8_t> stored(enciphered, enciphered + PageSize);
+    std::vector<uint8_t> page(PageSize);
+    for (auto _ : state) {
+        // Deciphering works in place, so each round starts again from the stored page; copying
+        // 4 KB is small beside the cipher.
+        std::memcpy(page.data(), stored.data(), PageSize);
+        if (!CodecTransformPage(codec.get(), page.data(), DataPageNumber, cdReadPage)) {
+            state.SkipWithError(codec->ErrorText.value_or("decipher failed").c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(page.data());
+        benchmark::ClobberMemory();
+    }
+    if (!state.error_occurred() && page != plain)
+        state.SkipWithError("the deciphered page differs from the original");
+    SetPageThroughput(state);
+}
+
+BENCHMARK(BM_PageEncipher);
+BENCHMARK(BM_PageDecipher);
+
+// ---- keyed against plain databases -----------------------------------------------------------
+
+constexpr int ScanRows = 20000;
+constexpr int InsertRows = 2000;
+const QString Password = "benchmark password";
+
+// One row of about 200 bytes: a 40-character name and a 160-character note.
+std::map<QString, QVariant> MakeRow(std::mt19937& rng, int id) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
+    auto text = [&](int length) {
+        QString s(length, ' ');
+        for (int i = 0; i < length; ++i)
+            s[i] = QChar(letters[rng() % (sizeof letters - 1)]);
+        return s;
+    };
+    return {{"id", id}, {"name", text(40)}, {"note", text(160)}};
+}
+
+std::unique_ptr<TDbConnection> Connect(const QString& file, bool keyed) {
+    auto connection = std::make_unique<TDbConnection>();
+    connection->SetParam("DriverID", "SQLite");
+    connection->SetParam("Database", file);
+    if (keyed) {
+        connection->SetParam("Encrypt", "aes-256");
+        connection->SetParam("Password", Password);
+    }
+    connection->Open();
+    return connection;
+}
+
+const char* const CreateTable = "CREATE TABLE Rows (id INTEGER PRIMARY KEY, name TEXT, note TEXT)";
+const char* const InsertRow = "INSERT INTO Rows (id, name, note) VALUES (:id, :name, :note)";
+
+// The files of one run in a temporary folder: a filled database per kind for the scans, and an
+// empty one per kind for the inserts. Made on first use and removed when the run ends.
+class TBenchFiles {
+public:
+    TBenchFiles() {
+        if (!FDir.isValid())
+            throw std::runtime_error("no temporary folder");
+        std::mt19937 rng(11);
+        for (int i = 1; i <= InsertRows; ++i)
+            FInsertBatch.push_back(MakeRow(rng, i));
+        std::vector<std::map<QString, QVariant>> scanRows;
+        for (int i = 1; i <= ScanRows; ++i)
+            scanRows.push_back(MakeRow(rng, i));
+        for (bool keyed : {false, true}) {
+            auto connection = Connect(ScanFile(keyed), keyed);
+            connection->ExecSQL(CreateTable);
+            connection->ExecSQL("BEGIN");
+            for (const auto& row : scanRows)
+                connection->ExecSQL(InsertRow, row);
+            connection->ExecSQL("COMMIT");
+            Connect(InsertFile(keyed), keyed)->ExecSQL(CreateTable);
+        }
+    }
+
+    QString ScanFile(bool keyed) const { return FDir.filePath(keyed ? "scan-keyed.edb" : "scan-plain.db"); }
+    QString InsertFile(bool keyed) const {
+        return FDir.filePath(keyed ? "insert-keyed.edb" : "insert-plain.db");
+    }
+    const std::vector<std::map<QString, QVariant>>& InsertBatch() const { return FInsertBatch; }
+
+private:
+    QTemporaryDir FDir;
+    std::vector<std::map<QString, QVariant>> FInsertBatch;
+};
+
+std::unique_ptr<TBenchFiles> GFiles;
+
+const TBenchFiles& Files() {
+    if (!GFiles)
+        GFiles = std::make_unique<TBenchFiles>();
+    return *GFiles;
+}
+
+// SELECT of every row on a connection opened for the round, so every page comes from the file
+// (and through the codec) rather than from the connection's page cache. Opening and closing are
+// left out of the time.
+void BM_Scan(benchmark::State& state) {
+    const bool keyed = state.range(0) != 0;
+    const QString file = Files().ScanFile(keyed);
+    int64_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto connection = Connect(file, keyed);
+        state.ResumeTiming();
+        TDbQuery query(connection.get());
+        query.SetSQL("SELECT id, name, note FROM Rows");
+        int count = 0;
+        for (query.Open(); !query.Eof(); query.Next())
+            ++count;
+        query.Close();
+        rows = count;
+        state.PauseTiming();
+        connection.reset();
+        state.ResumeTiming();
+    }
+    if (rows != ScanRows)
+        state.SkipWithError("the scan did not see every row");
+    state.counters["rows"] = double(rows);
+}
+
+// 2,000 rows in one transaction. Emptying the table again between rounds is left out of the
+// time; the freed pages are reused, so every round writes about the same pages.
+void BM_Insert(benchmark::State& state) {
+    const bool keyed = state.range(0) != 0;
+    auto connection = Connect(Files().InsertFile(keyed), keyed);
+    const auto& batch = Files().InsertBatch();
+    for (auto _ : state) {
+        connection->ExecSQL("BEGIN");
+        for (const auto& row : batch)
+            connection->ExecSQL(InsertRow, row);
+        connection->ExecSQL("COMMIT");
+        state.PauseTiming();
+        connection->ExecSQL("DELETE FROM Rows");
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(batch.size());
+}
+
+// Repeated, and the ratios taken from the medians, so that one disturbed repetition does not
+// decide them.
+BENCHMARK(BM_Scan)
+    ->ArgName("keyed")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_Insert)
+    ->ArgName("keyed")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+// Keeps the time per iteration of every benchmark (the median when it is repeated), so that the
+// ratios come from this very run. Colours only on a terminal, as the output is often kept in files.
+class TRecordingReporter : public benchmark::ConsoleReporter {
+public:
+    TRecordingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const std::string key = run.run_name.function_name + "/" + run.run_name.args;
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                FTimes[key] = run.GetAdjustedRealTime();
+        }
+    }
+    const std::map<std::string, double>& Times() const { return FTimes; }
+
+private:
+    std::map<std::string, double> FTimes;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TRecordingReporter reporter;
+    try {
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "db_bench: %s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    GFiles.reset();
+
+    const auto& times = reporter.Times();
+    auto ratio = [&](const char* name) {
+        const auto plain = times.find(std::string(name) + "/keyed:0");
+        const auto keyed = times.find(std::string(name) + "/keyed:1");
+        return plain == times.end() || keyed == times.end() ? -1.0 : keyed->second / plain->second;
+    };
+    const double scan = ratio("BM_Scan"), insert = ratio("BM_Insert");
+    if (scan >= 0 && insert >= 0)
+        std::printf("scan keyed/plain = %.2f, insert keyed/plain = %.2f\n", scan, insert);
+    else if (scan >= 0)
+        std::printf("scan keyed/plain = %.2f\n", scan);
+    else if (insert >= 0)
+        std::printf("insert keyed/plain = %.2f\n", insert);
+    return 0;
+}
