@@ -22,6 +22,7 @@ prepare-run: build
 	@echo "Working folder run/ is ready."
 
 run: prepare-run
+	cd run && ../$(BUILD)/bin/KavrelUtility
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing need; does nothing when all are present.
 set -e
-PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev libsqlite3-dev libcurl4-openssl-dev \
+PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libsqlite3-dev libcurl4-openssl-dev \
 libgtest-dev libgmock-dev libbenchmark-dev libssl-dev"
 missing=""
 for p in $PACKAGES; do

@@ -1,0 +1,51 @@
+#include "app/AboutForm.h"
+
+#include "app/AppPaths.h"
+#include "app/MainUnit.h"
+#include "app/ProductSettings.h"
+#include "platform/Styles.h"
+#include "platform/VersionInfo.h"
+
+#include "ui_AboutForm.h"
+
+#include <QDesktopServices>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QUrl>
+
+TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TAboutForm>()) {
+    ui->setupUi(this);
+    AboutForm = this;
+    setStyleSheet(StyleSheetOf("Windows"));
+    SetControlStyle(ui->btnOK, "Light");
+    ui->Image->setPixmap(QIcon(":/images/Product.svg").pixmap(160, 120));
+    FMakerWebAddress = TProductSettings::Load().MakerWebAddress;
+    ui->LabelURL->setText(FMakerWebAddress);
+    ui->LabelURL->setCursor(Qt::PointingHandCursor);
+    ui->LabelURL->installEventFilter(this);
+    connect(ui->btnOK, &QPushButton::clicked, this, &TAboutForm::btnOKClick);
+    if (const auto version = ReadFileVersion(ExecutableFilePath()))
+        ui->stVersionBuild->setText("Build Version - " + version->ToText());
+}
+
+TAboutForm::~TAboutForm() {
+    if (AboutForm == this)
+        AboutForm = nullptr;
+}
+
+void TAboutForm::btnOKClick() {
+    done(QDialog::Accepted);
+}
+
+void TAboutForm::LabelURLClick() {
+    if (!FMakerWebAddress.isEmpty())
+        QDesktopServices::openUrl(QUrl(FMakerWebAddress));
+}
+
+bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->LabelURL && event->type() == QEvent::MouseButtonRelease) {
+        LabelURLClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,37 @@
+#include "app/DatabaseConnections.h"
+
+#include "platform/DbConnection.h"
+
+void ConfigureConnection(TDbConnection& connection, const QString& file, const QString& password) {
+    connection.ClearParams();
+    connection.SetParam("DriverID", "SQLite");
+    connection.SetParam("Database", file);
+    if (!password.isEmpty()) {
+        connection.SetParam("Encrypt", DatabaseCipherMode);
+        connection.SetParam("Password", password);
+    }
+    connection.SetParam("ServerCharSet", "UTF8");
+    connection.SetParam("StringFormat", "Unicode");
+}
+
+QString LanguageSuffix(const QString& language) {
+    if (language == "Ukrainian")
+        return "Ua";
+    if (language == "Russian")
+        return "Ru";
+    return "En";
+}
+
+QString SectionTableName(int section, const QString& language) {
+    return QString("Section%1%2").arg(section).arg(LanguageSuffix(language));
+}
+
+void ReadSectionTitles(TDbQuery& query, const QString& language, QStringList& titles) {
+    for (int section = 1; section <= 3; ++section) {
+        // The table name comes from the fixed names above only.
+        query.SetSQL("SELECT fLevel, fName FROM " + SectionTableName(section, language) + " WHERE fLevel = 0");
+        query.Open();
+        titles << (query.Eof() ? QString() : query.FieldByName("fName").toString());
+        query.Close();
+    }
+}

@@ -1,0 +1,323 @@
+#include "app/MainForm.h"
+
+#include "app/AppPaths.h"
+#include "app/DatabaseConnections.h"
+#include "app/LanguageTexts.h"
+#include "app/MainUnit.h"
+#include "app/ProductSettings.h"
+#include "platform/Dialogs.h"
+#include "platform/FileDropFilter.h"
+#include "platform/IniFile.h"
+#include "platform/Styles.h"
+#include "platform/VersionInfo.h"
+
+#include "ui_MainForm.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QTabBar>
+#include <QUrl>
+
+namespace {
+constexpr int SplitViewOpenedWidth = 240;
+constexpr int SplitViewCompactWidth = 60;
+constexpr int SplitViewOpenAbove = 640;
+constexpr const char* ActiveButtonStyle = "Tablet Light";
+} // namespace
+
+void InitProgramResources() {
+    static const bool done = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    (void)done;
+}
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()) {
+    InitProgramResources();
+    ui->setupUi(this);
+    MainForm = this;
+    ui->PageControl->tabBar()->hide();
+    SetControlStyle(ui->SplitView, "Light");
+    for (QPushButton* button : NavigationButtons()) {
+        button->setIcon(ButtonIcon(button->objectName()));
+        button->setIconSize(QSize(32, 32));
+        connect(button, &QPushButton::clicked, this, &TMainForm::DashboardButtonClick);
+    }
+    for (QToolButton* button : findChildren<QToolButton*>())
+        if (button->icon().isNull())
+            button->setIcon(ButtonIcon(button->objectName()));
+    ui->MenuVirtualImage->setPixmap(QIcon(":/images/menu.svg").pixmap(32, 32));
+    ui->MenuVirtualImage->installEventFilter(this);
+    ui->SearchVirtualImage->setPixmap(QIcon(":/images/search.svg").pixmap(24, 24));
+    ui->VCLStylesCB->installEventFilter(this);
+    ui->DBTreeView->setIconSize(QSize(16, 16));
+
+    PopupMenuUserComplexes = new QMenu(this);
+    PopupMenuUserComplexes->setObjectName("PopupMenuUserComplexes");
+    for (const char* item : {"Rename", "Edit", "Delete", "Export"})
+        PopupMenuUserComplexes->addAction(item)->setObjectName(QString("PopupMenuItem") + item);
+
+    connect(ui->PageControl, &QTabWidget::currentChanged, this, &TMainForm::PageControlChange);
+    connect(ui->VCLStylesCB, &QComboBox::textActivated, this, &TMainForm::VCLStylesCBChange);
+    connect(ui->SearchDBEdit, &QLineEdit::textChanged, this, &TMainForm::SearchDBEditChange);
+
+    try {
+        FormCreate();
+    } catch (const std::exception& error) {
+        TDialogs::Instance().ShowException(QString::fromUtf8(error.what()));
+    }
+}
+
+TMainForm::~TMainForm() {
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+QList<QPushButton*> TMainForm::NavigationButtons() const {
+    return {ui->gbtnControlDevice, ui->gbtnCreateComplex, ui->gbtnSettings, ui->gbtnHelp};
+}
+
+void TMainForm::FormCreate() {
+    ui->PageControl->blockSignals(true);
+    ui->PageControl->setCurrentIndex(0);
+    ui->PageControl->blockSignals(false);
+    ui->DeviceTabMemo->clear();
+    ui->ProgramInfoMemo->clear();
+    ui->cboxListOfSections->clear();
+    ui->lblDeviceName->setText(QString());
+    ui->BackgroundVirtualImage->setPixmap(BackgroundImageCollection.Picture("Background", QSize(300, 220)));
+    DeviceInfo.Found = false;
+
+    ShowVersionText();
+    ReadLanguage();
+    OpenDatabases();
+    FillSectionList();
+    CurrentSectionTable = SectionTableName(1, CurrentLanguage);
+
+    // Complex files dropped from the desktop on the user complex list.
+    new TFileDropFilter(ui->lvT2UserComplexes, [this](const QStringList& files) { AcceptDroppedFiles(files); });
+
+    InitNavigationButtons();
+    UpdateActivePage();
+}
+
+void TMainForm::ShowVersionText() {
+    try {
+        if (const auto version = ReadFileVersion(ExecutableFilePath()))
+            ui->DeviceStatusBarPanel3->setText("v" + version->ToText());
+    } catch (...) {
+        // The panel keeps its text.
+    }
+}
+
+void TMainForm::ReadLanguage() {
+    CurrentLanguage = ReadLanguageSetting(BesideExecutable("settings.ini"));
+    const TLanguageChoice choice = ChooseLanguageFile(CurrentLanguage);
+    ui->cboxProgramLanguage->setCurrentIndex(choice.ItemIndex);
+    const TIniFile texts(BesideExecutable(choice.FileName));
+    ApplyLanguageTexts(this, texts);
+    AuxTextList = ReadMessageList(texts, "AuxText", "atID", AuxTextCount);
+    ErrorMessageList = ReadMessageList(texts, "ErrorMessages", "erID", ErrorMessageCount);
+    WarningMessageList = ReadMessageList(texts, "WarningMessages", "wID", WarningMessageCount);
+}
+
+void TMainForm::OpenDatabases() {
+    const TProductSettings product = TProductSettings::Load();
+    ConfigureConnection(FDConnection1, ProgramDatabaseFile, product.ProgramDatabasePassword);
+    try {
+        FDConnection1.Open();
+    } catch (const TDbError&) {
+        ui->DeviceTabMemo->appendPlainText("Error has occurred - connection problem");
+        TDialogs::Instance().ShowMessage(ErrorMessageList.value(0));
+    }
+    FDQuery1.SetSQL(QString());
+
+    ConfigureConnection(FDConnection2, UserDatabaseFile, product.UserDatabasePassword);
+    try {
+        FDConnection2.Open();
+    } catch (const TDbError&) {
+        ui->DeviceTabMemo->appendPlainText("Error occurred with file userDB.db");
+        TDialogs::Instance().ShowMessage(ErrorMessageList.value(1));
+    }
+    FDQuery2.SetSQL(QString());
+}
+
+void TMainForm::FillSectionList() {
+    QStringList titles;
+    try {
+        ReadSectionTitles(FDQuery1, CurrentLanguage, titles);
+        titles << AuxTextList.value(6);
+    } catch (const TDbError&) {
+        ui->cboxListOfSections->addItems(titles);
+        TDialogs::Instance().ShowMessage(ErrorMessageList.value(2));
+        titles.clear();
+    }
+    // Selecting the first entry here does not run the list's change handler.
+    ui->cboxListOfSections->blockSignals(true);
+    ui->cboxListOfSections->addItems(titles);
+    ui->cboxListOfSections->setCurrentIndex(0);
+    ui->cboxListOfSections->blockSignals(false);
+}
+
+void TMainForm::AcceptDroppedFiles(const QStringList&) {
+    // Importing dropped complex files belongs to the complex files code.
+}
+
+void TMainForm::InitNavigationButtons() {
+    for (QPushButton* button : NavigationButtons()) {
+        button->setProperty("LeftAligned", true);
+        StyleNavigationButton(button, ControlStyleName(button));
+        button->setText(button->toolTip());
+    }
+}
+
+void TMainForm::StyleNavigationButton(QPushButton* button, const QString& styleName) {
+    SetControlStyle(button, styleName);
+    if (button->property("LeftAligned").toBool())
+        button->setStyleSheet(button->styleSheet() + "\nQPushButton { text-align: left; padding-left: 12px; }");
+}
+
+void TMainForm::DashboardButtonClick() {
+    auto* button = qobject_cast<QPushButton*>(sender());
+    if (!button)
+        return;
+    ui->PageControl->setCurrentIndex(button->property("Tag").toInt());
+    UpdateActivePage();
+}
+
+void TMainForm::UpdateActivePage() {
+    // Emptying the search text rebuilds the program tree, like any change of it.
+    ui->SearchDBEdit->blockSignals(true);
+    ui->SearchDBEdit->clear();
+    ui->SearchDBEdit->blockSignals(false);
+    SearchDBEditChange();
+
+    const int page = ui->PageControl->currentIndex();
+    if (page < 0 || page > 3)
+        return;
+    const QList<QPushButton*> buttons = NavigationButtons();
+    for (int i = 0; i < buttons.size(); ++i)
+        StyleNavigationButton(buttons[i], i == page ? ActiveButtonStyle : QString());
+
+    switch (page) {
+    case 0:
+        ui->lvT1UserComplexes->clear();
+        ui->lvDeviceComplexes->clear();
+        ui->lvComplexInfo->clear();
+        FillUserComplexes(ui->lvT1UserComplexes);
+        FillDeviceComplexes();
+        UpdateDeviceMemoryUsage();
+        ui->lblProgramsQuantityValue->setText("0");
+        ui->lblT1ComplexDurationValue->setText("0" + AuxTextList.value(4));
+        break;
+    case 1:
+        ui->lvCurrentComplex->clear();
+        ui->lvT2UserComplexes->clear();
+        FillCurrentComplex();
+        if (ui->cboxListOfSections->currentIndex() == 3)
+            ShowMyProgramsSearchResults();
+        else
+            ShowDBProgramsSearchResults();
+        FillUserComplexes(ui->lvT2UserComplexes);
+        break;
+    case 2:
+        ui->btnInstallUpdate->setEnabled(false);
+        break;
+    case 3:
+        OpenHelpPage();
+        break;
+    }
+}
+
+void TMainForm::OpenHelpPage() {
+    QString file = "help/Quick_Guide_En.html";
+    if (CurrentLanguage == "Ukrainian")
+        file = "help/Quick_Guide_Ua.html";
+    else if (CurrentLanguage == "Russian")
+        file = "help/Quick_Guide_Ru.html";
+    // Opened afresh on every visit, so an edited page shows at once.
+    ui->WebBrowser->clearHistory();
+    ui->WebBrowser->setSource(QUrl());
+    ui->WebBrowser->setSource(QUrl::fromLocalFile(BesideExecutable(file)));
+    ui->WebBrowser->reload();
+}
+
+void TMainForm::PageControlChange(int index) {
+    const QList<QPushButton*> buttons = NavigationButtons();
+    if (index >= 0 && index < buttons.size())
+        buttons[index]->setFocus();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainForm::FormResize() {
+    const bool open = width() > SplitViewOpenAbove;
+    if (open != FSplitViewOpened)
+        SetSplitViewOpened(open);
+}
+
+void TMainForm::SetSplitViewOpened(bool opened) {
+    if (opened)
+        SplitViewOpening();
+    else
+        SplitViewClosing();
+    FSplitViewOpened = opened;
+    ui->SplitView->setFixedWidth(opened ? SplitViewOpenedWidth : SplitViewCompactWidth);
+}
+
+void TMainForm::SplitViewOpening() {
+    for (QPushButton* button : NavigationButtons())
+        button->setText(button->toolTip());
+}
+
+void TMainForm::SplitViewClosing() {
+    for (QPushButton* button : NavigationButtons())
+        button->setText(QString());
+}
+
+void TMainForm::MenuVirtualImageClick() {
+    SetSplitViewOpened(!FSplitViewOpened);
+}
+
+void TMainForm::VCLStylesCBChange(const QString& text) {
+    SetApplicationStyle(text);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->MenuVirtualImage && event->type() == QEvent::MouseButtonRelease &&
+        ui->MenuVirtualImage->isEnabled()) {
+        MenuVirtualImageClick();
+        return true;
+    }
+    // The style combo can only be chosen from: typed keys are swallowed.
+    if (watched == ui->VCLStylesCB && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (!static_cast<QKeyEvent*>(event)->text().isEmpty() && key != Qt::Key_Tab)
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::FormClose() {
+    // Nothing is saved on closing; the language is saved by the Settings page only.
+}
+
+void TMainForm::SearchDBEditChange() {}
+void TMainForm::FillUserComplexes(QListWidget*) {}
+void TMainForm::FillDeviceComplexes() {}
+void TMainForm::UpdateDeviceMemoryUsage() {}
+void TMainForm::FillCurrentComplex() {}
+void TMainForm::ShowDBProgramsSearchResults() {}
+void TMainForm::ShowMyProgramsSearchResults() {}

@@ -1,0 +1,85 @@
+#pragma once
+// The main window: side bar, four pages and the two database connections. The logic of each
+// page lives in its subsystem; the form connects its controls to it.
+#include "app/ImageCollections.h"
+#include "platform/DbConnection.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+namespace Ui {
+class TMainForm;
+}
+class QListWidget;
+class QMenu;
+class QPushButton;
+class TFileDropFilter;
+
+// Registers the pictures, icons and styles compiled into the program.
+void InitProgramResources();
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    Ui::TMainForm* Form() const { return ui.get(); }
+
+    // Refreshes the page that the page control shows.
+    void UpdateActivePage();
+
+    // List fillers of the pages; each appends to its list.
+    void FillUserComplexes(QListWidget* list);
+    void FillDeviceComplexes();
+    void UpdateDeviceMemoryUsage();
+    void FillCurrentComplex();
+    void ShowDBProgramsSearchResults();
+    void ShowMyProgramsSearchResults();
+
+    TDbConnection FDConnection1; // program database
+    TDbConnection FDConnection2; // user database
+    TDbQuery FDQuery1{&FDConnection1};
+    TDbQuery FDQuery2{&FDConnection2};
+
+    TImageCollection BackgroundImageCollection;
+    TImageList vImageListIcons16px{16};
+    TImageList vImageListIcons32px{32};
+    QMenu* PopupMenuUserComplexes = nullptr;
+
+    QByteArray FHexBuffer; // hexadecimal text of the last export
+
+public slots:
+    void DashboardButtonClick();
+    void PageControlChange(int index);
+    void SplitViewOpening();
+    void SplitViewClosing();
+    void MenuVirtualImageClick();
+    void VCLStylesCBChange(const QString& text);
+    void SearchDBEditChange();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormResize();
+    void FormClose();
+    void InitNavigationButtons();
+    void ShowVersionText();
+    void ReadLanguage();
+    void OpenDatabases();
+    void FillSectionList();
+    void AcceptDroppedFiles(const QStringList& files);
+    void OpenHelpPage();
+    void SetSplitViewOpened(bool opened);
+    void StyleNavigationButton(QPushButton* button, const QString& styleName);
+    QList<QPushButton*> NavigationButtons() const;
+
+    std::unique_ptr<Ui::TMainForm> ui;
+    bool FSplitViewOpened = true;
+};

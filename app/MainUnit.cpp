@@ -1,0 +1,21 @@
+#include "app/MainUnit.h"
+
+QString CurrentSectionTable;
+QString CurrentLanguage;
+TDeviceInfo DeviceInfo;
+QStringList AuxTextList;
+QStringList ErrorMessageList;
+QStringList WarningMessageList;
+
+TMainForm* MainForm = nullptr;
+TAboutForm* AboutForm = nullptr;
+TEditProgramForm* EditProgramForm = nullptr;
+
+void InitMainUnit() {
+    CurrentSectionTable.clear();
+    CurrentLanguage.clear();
+    DeviceInfo = TDeviceInfo();
+    AuxTextList.clear();
+    ErrorMessageList.clear();
+    WarningMessageList.clear();
+}

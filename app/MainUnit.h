@@ -1,0 +1,24 @@
+#pragma once
+// Globals of the main window's unit: made before any form and alive for the whole run.
+#include "device/DeviceInfo.h"
+
+#include <QString>
+#include <QStringList>
+
+class TMainForm;
+class TAboutForm;
+class TEditProgramForm;
+
+extern QString CurrentSectionTable;
+extern QString CurrentLanguage;
+extern TDeviceInfo DeviceInfo;
+extern QStringList AuxTextList;
+extern QStringList ErrorMessageList;
+extern QStringList WarningMessageList;
+
+extern TMainForm* MainForm;
+extern TAboutForm* AboutForm;
+extern TEditProgramForm* EditProgramForm;
+
+// Resets the globals to their start values.
+void InitMainUnit();

@@ -1,0 +1,15 @@
+#include "app/ProductSettings.h"
+
+#include "app/AppPaths.h"
+#include "platform/IniFile.h"
+
+TProductSettings TProductSettings::Load() {
+    const TIniFile ini(BesideExecutable("product.ini"));
+    TProductSettings settings;
+    settings.ProgramDatabasePassword = ini.ReadString("Product", "ProgramDatabasePassword");
+    settings.UserDatabasePassword = ini.ReadString("Product", "UserDatabasePassword");
+    settings.UpdateHost = ini.ReadString("Product", "UpdateHost");
+    settings.MakerWebAddress = ini.ReadString("Product", "MakerWebAddress");
+    settings.CodePage = ini.ReadString("Product", "CodePage", "windows-1251");
+    return settings;
+}

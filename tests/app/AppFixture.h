@@ -1,0 +1,74 @@
+#pragma once
+// The real main window in a temporary executable folder and working folder: files beside the
+// executable copied from the build, databases made by the database tool, scripted dialogs.
+#include "ScriptedDialogs.h"
+
+#include "app/AppPaths.h"
+#include "app/MainForm.h"
+#include "app/MainUnit.h"
+#include "platform/IniFile.h"
+#include "tools/MakeDb.h"
+
+#include "ui_MainForm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class AppTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FExeDir.isValid() && FWorkDir.isValid());
+        for (const QString& folder : {"languages", "help"}) {
+            QDir().mkpath(FExeDir.filePath(folder));
+            const QDir source(QString(KAVREL_BIN_DIR) + "/" + folder);
+            for (const QString& file : source.entryList(QDir::Files))
+                QFile::copy(source.filePath(file), FExeDir.filePath(folder + "/" + file));
+        }
+        QFile::copy(QString(KAVREL_BIN_DIR) + "/product.ini", FExeDir.filePath("product.ini"));
+        SetExecutableFilePath(FExeDir.filePath("KavrelUtility"));
+        MakeDb::CreateDatabases({FWorkDir.path(), FExeDir.filePath("product.ini"), 0});
+        FPreviousDir = QDir::currentPath();
+        QDir::setCurrent(FWorkDir.path());
+        auto dialogs = std::make_unique<TScriptedDialogs>();
+        Dialogs = dialogs.get();
+        TDialogs::Install(std::move(dialogs));
+        InitMainUnit();
+    }
+
+    void TearDown() override {
+        Form.reset();
+        TDialogs::Install(nullptr);
+        QDir::setCurrent(FPreviousDir);
+        SetExecutableFilePath(QString());
+    }
+
+    void WriteSettings(const QString& language) {
+        TIniFile(ExePath("settings.ini")).WriteString("Settings", "Language", language);
+    }
+
+    TMainForm& Start() {
+        Form = std::make_unique<TMainForm>();
+        return *Form;
+    }
+
+    Ui::TMainForm& Ui() { return *Form->Form(); }
+    QString ExePath(const QString& relative) const { return FExeDir.filePath(relative); }
+    QString WorkPath(const QString& relative) const { return FWorkDir.filePath(relative); }
+    QString Password(const char* key) const { return TIniFile(ExePath("product.ini")).ReadString("Product", key); }
+    static QString Text(const QString& file, const char* section, const char* key) {
+        return TIniFile(file).ReadString(section, key);
+    }
+
+    TScriptedDialogs* Dialogs = nullptr;
+    std::unique_ptr<TMainForm> Form;
+
+private:
+    QTemporaryDir FExeDir;
+    QTemporaryDir FWorkDir;
+    QString FPreviousDir;
+};

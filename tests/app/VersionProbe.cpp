@@ -1,0 +1,4 @@
+// An executable that carries a file version block, for the tests that read it back.
+int main() {
+    return 0;
+}
