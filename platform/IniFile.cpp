@@ -130,6 +130,10 @@ QString TIniFile::ReadString(const QString& section, const QString& key, const Q
         return defaultValue;
     QString name, value;
     SplitKeyLine(FLines[line], name, value);
+    // As the system's ini reader does, one pair of quotes around a value is removed, so that a
+    // text can keep blanks at its ends.
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
     return value;
 }
 

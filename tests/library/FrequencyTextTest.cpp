@@ -228,22 +228,22 @@ TEST(FormatDuration, UnitWordsFromLanguageFiles) {
     const QStringList english = ShippedAuxText("english");
     const QStringList ukrainian = ShippedAuxText("ukrainian");
     const TDurationCase cases[] = {
-        {0, u"0min", u"0хв"},
-        {1, u"0min 1s", u"0хв 1с"},
-        {45, u"0min 45s", u"0хв 45с"},
-        {59, u"0min 59s", u"0хв 59с"},
-        {60, u"1min", u"1хв"},
-        {61, u"1min 1s", u"1хв 1с"},
-        {300, u"5min", u"5хв"},
-        {1200, u"20min", u"20хв"},
-        {3599, u"59min 59s", u"59хв 59с"},
-        {3600, u"1h 0min", u"1год 0хв"},
-        {3601, u"1h 0min 1s", u"1год 0хв 1с"},
-        {3660, u"1h 1min", u"1год 1хв"},
-        {3661, u"1h 1min 1s", u"1год 1хв 1с"},
-        {86399, u"23h 59min 59s", u"23год 59хв 59с"},
-        {129599, u"35h 59min 59s", u"35год 59хв 59с"},
-        {129600, u"36h 0min", u"36год 0хв"},
+        {0, u"0 min", u"0 хв"},
+        {1, u"0 min 1 s", u"0 хв 1 с"},
+        {45, u"0 min 45 s", u"0 хв 45 с"},
+        {59, u"0 min 59 s", u"0 хв 59 с"},
+        {60, u"1 min", u"1 хв"},
+        {61, u"1 min 1 s", u"1 хв 1 с"},
+        {300, u"5 min", u"5 хв"},
+        {1200, u"20 min", u"20 хв"},
+        {3599, u"59 min 59 s", u"59 хв 59 с"},
+        {3600, u"1 h 0 min", u"1 год 0 хв"},
+        {3601, u"1 h 0 min 1 s", u"1 год 0 хв 1 с"},
+        {3660, u"1 h 1 min", u"1 год 1 хв"},
+        {3661, u"1 h 1 min 1 s", u"1 год 1 хв 1 с"},
+        {86399, u"23 h 59 min 59 s", u"23 год 59 хв 59 с"},
+        {129599, u"35 h 59 min 59 s", u"35 год 59 хв 59 с"},
+        {129600, u"36 h 0 min", u"36 год 0 хв"},
     };
     for (const TDurationCase& c : cases) {
         EXPECT_EQ(FormatDuration(c.Seconds, english), Text(c.English)) << c.Seconds;

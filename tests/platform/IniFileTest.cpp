@@ -40,6 +40,10 @@ const QByteArray kSample = "; settings of the test\n"
                            "# a hash comment\n"
                            "Url=https://a.example/x?y=1\n"
                            "Note=keep ; this\n"
+                           "Unit=\" min\"\n"
+                           "Single=' s'\n"
+                           "Inner=say \"hi\"\n"
+                           "Unpaired=\"open\n"
                            "Language=Second\n"
                            "\n"
                            "[ Labels ]\n"
@@ -65,6 +69,10 @@ TEST_F(IniFileTest, ReadsValuesCaseInsensitivelyAsWritten) {
         {"Settings", "Empty", ""},
         {"Settings", "Url", "https://a.example/x?y=1"}, // only the first "=" separates
         {"Settings", "Note", "keep ; this"},            // ";" inside a value is not a comment
+        {"Settings", "Unit", " min"},                   // one pair of quotes keeps the blanks
+        {"Settings", "Single", " s"},
+        {"Settings", "Inner", "say \"hi\""},            // quotes inside stay
+        {"Settings", "Unpaired", "\"open"},
         {"Labels", "lID1", "Мова програми"},            // section name trimmed inside the brackets
         {"labels", "LID1", "Мова програми"},
         {"Labels", "Count", "42"},
@@ -96,7 +104,7 @@ TEST_F(IniFileTest, ListsSectionsAndKeys) {
     EXPECT_TRUE(ini.SectionExists("settings"));
     EXPECT_TRUE(ini.SectionExists("LABELS"));
     EXPECT_FALSE(ini.SectionExists("Label"));
-    EXPECT_EQ(ini.ReadSection("Settings"), (QStringList{"Language", "Empty", "Url", "Note", "Language"}));
+    EXPECT_EQ(ini.ReadSection("Settings"), (QStringList{"Language", "Empty", "Url", "Note", "Unit", "Single", "Inner", "Unpaired", "Language"}));
     EXPECT_EQ(ini.ReadSection("labels"), (QStringList{"lID1", "Count", "Hex", "Bad"}));
     EXPECT_TRUE(ini.ReadSection("Nowhere").isEmpty());
 }

@@ -135,8 +135,8 @@ TEST_P(LanguageFileTest, HoldsEveryKeyOnceWithAText) {
     }
 }
 
-// Values are read trimmed and with their quotes kept, so a blank or quote meant to frame a text
-// would silently change it.
+// Values are read trimmed, and one pair of quotes around a value is removed: quotes are only for
+// texts that must keep a blank at an end.
 TEST_P(LanguageFileTest, IsPlainUtf8WithOneUnframedTextPerLine) {
     const QByteArray bytes = ReadBytes(Path());
     ASSERT_FALSE(bytes.startsWith("\xEF\xBB\xBF")) << "byte order mark";
@@ -154,8 +154,11 @@ TEST_P(LanguageFileTest, IsPlainUtf8WithOneUnframedTextPerLine) {
         ASSERT_GT(equals, 0) << "line " << lineNumber << " is no key line";
         const QString value = line.mid(equals + 1);
         EXPECT_EQ(value, value.trimmed()) << "line " << lineNumber << " has blanks around its text";
-        EXPECT_FALSE(value.startsWith('"') || value.endsWith('"') || value.startsWith('\''))
-            << "line " << lineNumber << " frames its text in quotes";
+        if (value.startsWith('"') || value.startsWith('\'')) {
+            const QString inner = value.mid(1, value.size() - 2);
+            EXPECT_TRUE(value.size() >= 2 && value.endsWith(value.front())) << "line " << lineNumber;
+            EXPECT_NE(inner, inner.trimmed()) << "line " << lineNumber << " needs no quotes";
+        }
     }
 }
 
@@ -188,13 +191,13 @@ TEST_P(LanguageFileTest, DescriptionLabelsAndUnitWordsFitTheirNumbers) {
     const QString minutes = ini.ReadString("AuxText", "atID5");
     const QString seconds = ini.ReadString("AuxText", "atID6");
     for (const QString& unit : {hours, minutes, seconds})
-        EXPECT_TRUE(QRegularExpression("^[^\\d\\s]+$").match(unit).hasMatch())
-            << "unit word '" << unit.toStdString() << "' must be one word without digits";
+        EXPECT_TRUE(QRegularExpression("^ [^\\d\\s]+$").match(unit).hasMatch())
+            << "unit word '" << unit.toStdString() << "' must be a blank and one word without digits";
     EXPECT_NE(hours, minutes);
     EXPECT_NE(minutes, seconds);
     EXPECT_NE(hours, seconds);
     const QString sample = "1" + hours + " 5" + minutes + " 3" + seconds;
-    EXPECT_EQ(sample.split(' ').size(), 3) << sample.toStdString();
+    EXPECT_EQ(sample.split(' ').size(), 6) << sample.toStdString();
 }
 
 TEST_P(LanguageFileTest, TextsAndHelpPageAreInTheirLanguage) {
