@@ -107,8 +107,12 @@ void TMainForm::FormCreate() {
 
 void TMainForm::ShowVersionText() {
     try {
-        if (const auto version = ReadFileVersion(ExecutableFilePath()))
-            ui->DeviceStatusBarPanel3->setText("v" + version->ToText());
+        if (const auto version = ReadFileVersion(ExecutableFilePath())) {
+            QLabel* panel = ui->DeviceStatusBarPanel3;
+            panel->setText("v" + version->ToText());
+            // The panel is 50 pixels wide by design, but never narrower than its text.
+            panel->setFixedWidth(qMax(50, panel->fontMetrics().horizontalAdvance(panel->text()) + 12));
+        }
     } catch (...) {
         // The panel keeps its text.
     }
