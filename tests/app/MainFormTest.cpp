@@ -245,3 +245,22 @@ TEST_F(MainWindow, VersionTextFromTheExecutable) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindow, ExceptionLeavingAHandlerReachesTheExceptionBox) {
+    Start();
+    QObject::connect(Ui().btnSettingsTestButton, &QPushButton::clicked,
+                     [] { throw TDbError("Statement failed on purpose", 1); });
+    Ui().btnSettingsTestButton->setEnabled(true);
+    Ui().btnSettingsTestButton->show();
+    QTest::mouseClick(Ui().btnSettingsTestButton, Qt::LeftButton);
+    ASSERT_EQ(Dialogs->Shown.size(), 1);
+    EXPECT_EQ(Dialogs->Shown[0].Kind, "exception");
+    EXPECT_EQ(Dialogs->Shown[0].Text, "Statement failed on purpose");
+    // The application goes on: the window still answers.
+    QTest::mouseClick(Ui().gbtnHelp, Qt::LeftButton);
+    EXPECT_EQ(Ui().PageControl->currentIndex(), 3);
+}
+
+} // namespace
