@@ -7,6 +7,7 @@
 #include "app/ProductSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/FileDropFilter.h"
+#include "platform/Handlers.h"
 #include "platform/IniFile.h"
 #include "platform/Styles.h"
 #include "platform/VersionInfo.h"
@@ -45,7 +46,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     for (QPushButton* button : NavigationButtons()) {
         button->setIcon(ButtonIcon(button->objectName()));
         button->setIconSize(QSize(32, 32));
-        connect(button, &QPushButton::clicked, this, &TMainForm::DashboardButtonClick);
+        connect(button, &QPushButton::clicked, this, Guarded([this, button] { DashboardButtonClick(button); }));
     }
     for (QToolButton* button : findChildren<QToolButton*>())
         if (button->icon().isNull())
@@ -61,15 +62,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     for (const char* item : {"Rename", "Edit", "Delete", "Export"})
         PopupMenuUserComplexes->addAction(item)->setObjectName(QString("PopupMenuItem") + item);
 
-    connect(ui->PageControl, &QTabWidget::currentChanged, this, &TMainForm::PageControlChange);
-    connect(ui->VCLStylesCB, &QComboBox::textActivated, this, &TMainForm::VCLStylesCBChange);
-    connect(ui->SearchDBEdit, &QLineEdit::textChanged, this, &TMainForm::SearchDBEditChange);
+    connect(ui->PageControl, &QTabWidget::currentChanged, this,
+            [this](int index) { RunGuarded([&] { PageControlChange(index); }); });
+    connect(ui->VCLStylesCB, &QComboBox::textActivated, this,
+            [this](const QString& text) { RunGuarded([&] { VCLStylesCBChange(text); }); });
+    connect(ui->SearchDBEdit, &QLineEdit::textChanged, this, Guarded([this] { SearchDBEditChange(); }));
 
-    try {
-        FormCreate();
-    } catch (const std::exception& error) {
-        TDialogs::Instance().ShowException(QString::fromUtf8(error.what()));
-    }
+    RunGuarded([this] { FormCreate(); });
 }
 
 TMainForm::~TMainForm() {
@@ -185,10 +184,7 @@ void TMainForm::StyleNavigationButton(QPushButton* button, const QString& styleN
         button->setStyleSheet(button->styleSheet() + "\nQPushButton { text-align: left; padding-left: 12px; }");
 }
 
-void TMainForm::DashboardButtonClick() {
-    auto* button = qobject_cast<QPushButton*>(sender());
-    if (!button)
-        return;
+void TMainForm::DashboardButtonClick(QPushButton* button) {
     ui->PageControl->setCurrentIndex(button->property("Tag").toInt());
     UpdateActivePage();
 }
@@ -297,7 +293,7 @@ void TMainForm::VCLStylesCBChange(const QString& text) {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->MenuVirtualImage && event->type() == QEvent::MouseButtonRelease &&
         ui->MenuVirtualImage->isEnabled()) {
-        MenuVirtualImageClick();
+        RunGuarded([this] { MenuVirtualImageClick(); });
         return true;
     }
     // The style combo can only be chosen from: typed keys are swallowed.

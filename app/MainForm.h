@@ -51,8 +51,8 @@ public:
 
     QByteArray FHexBuffer; // hexadecimal text of the last export
 
-public slots:
-    void DashboardButtonClick();
+    // Handlers of the frame.
+    void DashboardButtonClick(QPushButton* button);
     void PageControlChange(int index);
     void SplitViewOpening();
     void SplitViewClosing();

@@ -3,6 +3,7 @@
 
 #include "app/DatabaseConnections.h"
 #include "platform/DbConnection.h"
+#include "platform/Handlers.h"
 #include "platform/Styles.h"
 
 #include <QHeaderView>
@@ -250,14 +251,23 @@ namespace {
 
 TEST_F(MainWindow, ExceptionLeavingAHandlerReachesTheExceptionBox) {
     Start();
+    // A handler of the window, guarded as every handler is.
     QObject::connect(Ui().btnSettingsTestButton, &QPushButton::clicked,
-                     [] { throw TDbError("Statement failed on purpose", 1); });
+                     Guarded([] { throw TDbError("Statement failed on purpose", 1); }));
     Ui().btnSettingsTestButton->setEnabled(true);
     Ui().btnSettingsTestButton->show();
     QTest::mouseClick(Ui().btnSettingsTestButton, Qt::LeftButton);
-    ASSERT_EQ(Dialogs->Shown.size(), 1);
+    // Any other exception that reaches the event loop ends in the same box.
+    struct TThrowingObject : QObject {
+        bool event(QEvent*) override { throw std::runtime_error("Reached the loop"); }
+    } throwing;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&throwing, &event);
+    ASSERT_EQ(Dialogs->Shown.size(), 2);
     EXPECT_EQ(Dialogs->Shown[0].Kind, "exception");
     EXPECT_EQ(Dialogs->Shown[0].Text, "Statement failed on purpose");
+    EXPECT_EQ(Dialogs->Shown[1].Kind, "exception");
+    EXPECT_EQ(Dialogs->Shown[1].Text, "Reached the loop");
     // The application goes on: the window still answers.
     QTest::mouseClick(Ui().gbtnHelp, Qt::LeftButton);
     EXPECT_EQ(Ui().PageControl->currentIndex(), 3);
