@@ -29,7 +29,8 @@ QString SectionTableName(int section, const QString& language) {
 void ReadSectionTitles(TDbQuery& query, const QString& language, QStringList& titles) {
     for (int section = 1; section <= 3; ++section) {
         // The table name comes from the fixed names above only.
-        query.SetSQL("SELECT fLevel, fName FROM " + SectionTableName(section, language) + " WHERE fLevel = 0");
+        query.SetSQL("SELECT fLevel, fName FROM " + SectionTableName(section, language) +
+                     " WHERE fLevel = 0");
         query.Open();
         titles << (query.Eof() ? QString() : query.FieldByName("fName").toString());
         query.Close();

@@ -46,7 +46,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     for (QPushButton* button : NavigationButtons()) {
         button->setIcon(ButtonIcon(button->objectName()));
         button->setIconSize(QSize(32, 32));
-        connect(button, &QPushButton::clicked, this, Guarded([this, button] { DashboardButtonClick(button); }));
+        connect(button, &QPushButton::clicked, this,
+                Guarded([this, button] { DashboardButtonClick(button); }));
     }
     for (QToolButton* button : findChildren<QToolButton*>())
         if (button->icon().isNull())
@@ -98,7 +99,8 @@ void TMainForm::FormCreate() {
     CurrentSectionTable = SectionTableName(1, CurrentLanguage);
 
     // Complex files dropped from the desktop on the user complex list.
-    new TFileDropFilter(ui->lvT2UserComplexes, [this](const QStringList& files) { AcceptDroppedFiles(files); });
+    new TFileDropFilter(ui->lvT2UserComplexes,
+                        [this](const QStringList& files) { AcceptDroppedFiles(files); });
 
     InitNavigationButtons();
     UpdateActivePage();
@@ -181,7 +183,8 @@ void TMainForm::InitNavigationButtons() {
 void TMainForm::StyleNavigationButton(QPushButton* button, const QString& styleName) {
     SetControlStyle(button, styleName);
     if (button->property("LeftAligned").toBool())
-        button->setStyleSheet(button->styleSheet() + "\nQPushButton { text-align: left; padding-left: 12px; }");
+        button->setStyleSheet(button->styleSheet() +
+                              "\nQPushButton { text-align: left; padding-left: 12px; }");
 }
 
 void TMainForm::DashboardButtonClick(QPushButton* button) {

@@ -7,7 +7,8 @@
 #include <exception>
 
 namespace {
-constexpr uint8_t PlainHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0};
+constexpr uint8_t PlainHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                     'o', 'r', 'm', 'a', 't', ' ', '3', 0};
 constexpr int32_t SaltSize = 16;
 constexpr int32_t ClearHeaderEnd = 96; // page 1 bytes 16..95 are stored in the clear
 
@@ -88,8 +89,9 @@ int InitSlotCipher(TCodecState* codec, TCipherSlot* slot) {
     return 0;
 }
 
-int RunSlotCipher(TCodecState* codec, TCipherSlot* slot, bool encipher, const uint8_t* source, uint8_t* destination,
-                  int32_t length, uint32_t pageNumber, int32_t operation, const uint8_t* rawPage) {
+int RunSlotCipher(TCodecState* codec, TCipherSlot* slot, bool encipher, const uint8_t* source,
+                  uint8_t* destination, int32_t length, uint32_t pageNumber, int32_t operation,
+                  const uint8_t* rawPage) {
     if (slot->KeyBytes == 0) {
         std::memmove(destination, source, length);
         return 0;
@@ -143,8 +145,8 @@ void* CodecTransformPage(void* codecPointer, void* pagePointer, uint32_t pageNum
         uint8_t* buffer = codec->PageBuffer.data();
         void* result = nullptr;
         if (IsReadOperation(operation)) {
-            if (RunSlotCipher(codec, codec->ReadSlot, false, page + skip, buffer + skip, codec->PageSize - skip,
-                              pageNumber, operation, page) == 0) {
+            if (RunSlotCipher(codec, codec->ReadSlot, false, page + skip, buffer + skip,
+                              codec->PageSize - skip, pageNumber, operation, page) == 0) {
                 if (pageNumber == 1) {
                     std::memcpy(buffer, PlainHeader, sizeof PlainHeader);
                     std::memcpy(buffer + SaltSize, page + SaltSize, ClearHeaderEnd - SaltSize);
@@ -157,8 +159,8 @@ void* CodecTransformPage(void* codecPointer, void* pagePointer, uint32_t pageNum
             // slot's key enciphered; a rollback deciphers it with that key again. Enciphering it
             // with the write slot would lose the old pages after an interrupted key change.
             TCipherSlot* slot = operation == cdWriteJournal ? codec->ReadSlot : codec->WriteSlot;
-            if (RunSlotCipher(codec, slot, true, page + skip, buffer + skip, codec->PageSize - skip, pageNumber,
-                              operation, page) == 0) {
+            if (RunSlotCipher(codec, slot, true, page + skip, buffer + skip, codec->PageSize - skip,
+                              pageNumber, operation, page) == 0) {
                 if (pageNumber == 1) {
                     if (slot->KeyBytes == 0)
                         std::memcpy(buffer, page, ClearHeaderEnd);
@@ -303,7 +305,8 @@ int sqlite3_rekey(sqlite3* db, const void* key, int n) {
         const int rc = EngineRewriteAllPages(db);
         if (rc != 0) {
             std::vector<uint8_t> oldKey = codec->ReadSlot->KeyMaterial;
-            SetSlotKey(codec->WriteSlot, oldKey.data(), codec->ReadSlot->KeyBytes ? codec->ReadSlot->KeyLength : 0);
+            SetSlotKey(codec->WriteSlot, oldKey.data(),
+                       codec->ReadSlot->KeyBytes ? codec->ReadSlot->KeyLength : 0);
             EngineSetError(db, 1,
                            reserveChanges ? "Cipher: failed to reserve an envelope space"
                                           : "Cipher: failed to change the DB password");

@@ -60,8 +60,9 @@ int SlotKeyDiffers(const TCipherSlot* slot, const void* key, int32_t n);
 
 void SetCodecError(TCodecState* codec, const char* message, int32_t code);
 int InitSlotCipher(TCodecState* codec, TCipherSlot* slot);
-int RunSlotCipher(TCodecState* codec, TCipherSlot* slot, bool encipher, const uint8_t* source, uint8_t* destination,
-                  int32_t length, uint32_t pageNumber, int32_t operation, const uint8_t* rawPage);
+int RunSlotCipher(TCodecState* codec, TCipherSlot* slot, bool encipher, const uint8_t* source,
+                  uint8_t* destination, int32_t length, uint32_t pageNumber, int32_t operation,
+                  const uint8_t* rawPage);
 
 // The page callback: deciphers a page just read (in place) or gives an enciphered copy of a page
 // to be written; nullptr on failure, the error being stored in the codec.

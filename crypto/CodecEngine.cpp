@@ -170,7 +170,8 @@ int JournalWrite(TCodecFile* journal, const void* data, int amount, sqlite3_int6
     sqlite3_file* real = journal->Real;
     TCodecFile* db = KeyedDatabase(journal);
     // A write at the start is a new (or zeroed) header: the record sequence restarts.
-    if (offset == 0 || (journal->WriteStep == JournalStep::ExpectPageNumber && IsJournalHeader(data, amount))) {
+    if (offset == 0 ||
+        (journal->WriteStep == JournalStep::ExpectPageNumber && IsJournalHeader(data, amount))) {
         journal->WriteStep = JournalStep::ExpectPageNumber;
         if (journal->MainDb)
             journal->MainDb->Restoring = false;
@@ -193,7 +194,8 @@ int JournalWrite(TCodecFile* journal, const void* data, int amount, sqlite3_int6
             SetPageSize(db, amount);
             std::vector<uint8_t>& scratch = *journal->Scratch;
             scratch.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + amount);
-            const void* enciphered = db->Transform(db->Codec, scratch.data(), journal->WritePageNumber, CdWriteJournal);
+            const void* enciphered =
+                db->Transform(db->Codec, scratch.data(), journal->WritePageNumber, CdWriteJournal);
             if (!enciphered)
                 return SQLITE_IOERR_WRITE;
             return real->pMethods->xWrite(real, enciphered, amount, offset);
@@ -221,8 +223,8 @@ int JournalRead(TCodecFile* journal, void* buffer, int amount, sqlite3_int64 off
         journal->ReadStep = JournalStep::ExpectImage;
         return rc;
     }
-    const bool image = journal->ReadStep == JournalStep::ExpectImage && offset == journal->ReadRecordOffset + 4 &&
-                       IsPageSize(amount);
+    const bool image = journal->ReadStep == JournalStep::ExpectImage &&
+                       offset == journal->ReadRecordOffset + 4 && IsPageSize(amount);
     journal->ReadStep = JournalStep::ExpectPageNumber;
     TCodecFile* db = KeyedDatabase(journal);
     if (!image || !db)
@@ -334,7 +336,8 @@ int CodecPragma(TCodecFile* self, char** args) {
             return SQLITE_ERROR;
         }
     }
-    if (keyed && is("temp_store") && value && sqlite3_stricmp(value, "memory") != 0 && std::strcmp(value, "2") != 0) {
+    if (keyed && is("temp_store") && value && sqlite3_stricmp(value, "memory") != 0 &&
+        std::strcmp(value, "2") != 0) {
         args[0] = Message("Cipher: temporary files must stay in memory for an encrypted database");
         return SQLITE_ERROR;
     }

@@ -11,7 +11,7 @@ namespace {
 
 // Applied on every open, in this order.
 const char* const OpenPragmas[] = {
-    "PRAGMA cache_size = 10000",   "PRAGMA locking_mode = EXCLUSIVE", "PRAGMA synchronous = OFF",
+    "PRAGMA cache_size = 10000",    "PRAGMA locking_mode = EXCLUSIVE", "PRAGMA synchronous = OFF",
     "PRAGMA journal_mode = DELETE", "PRAGMA foreign_keys = ON",
 };
 
@@ -137,8 +137,8 @@ void TDbConnection::Open() {
     if (database.isEmpty())
         throw TDbError("No database file is given", SQLITE_CANTOPEN);
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                   CodecVfsName());
+    const int rc = sqlite3_open_v2(database.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, CodecVfsName());
     FDb = db;
     try {
         if (rc != SQLITE_OK)
@@ -343,7 +343,8 @@ void TDbTable::Load() {
         throw TDbError(QString("Field '%1' not found").arg(FIndexFieldNames), SQLITE_RANGE);
     FColumns = columns;
     TDbQuery rows(FConnection);
-    const QString order = FIndexFieldNames.isEmpty() ? "rowid" : QuoteIdentifier(FIndexFieldNames) + ", rowid";
+    const QString order =
+        FIndexFieldNames.isEmpty() ? "rowid" : QuoteIdentifier(FIndexFieldNames) + ", rowid";
     rows.SetSQL("SELECT rowid, * FROM " + QuoteIdentifier(FTableName) + " ORDER BY " + order);
     rows.Open();
     FRowIds.clear();
@@ -442,14 +443,15 @@ void TDbTable::Post() {
     }
     qint64 rowId;
     if (FState == State::Inserting) {
-        FConnection->ExecSQL("INSERT INTO " + table + " (" + names.join(", ") + ") VALUES (" + values.join(", ") +
-                                 ")",
+        FConnection->ExecSQL("INSERT INTO " + table + " (" + names.join(", ") + ") VALUES (" +
+                                 values.join(", ") + ")",
                              params);
         rowId = sqlite3_last_insert_rowid(FConnection->Handle());
     } else {
         rowId = FRowIds[FCurrent];
         params["rowid"] = rowId;
-        FConnection->ExecSQL("UPDATE " + table + " SET " + assignments.join(", ") + " WHERE rowid = :rowid", params);
+        FConnection->ExecSQL("UPDATE " + table + " SET " + assignments.join(", ") + " WHERE rowid = :rowid",
+                             params);
     }
     FState = State::Browse;
     Load();

@@ -59,7 +59,9 @@ protected:
     Ui::TMainForm& Ui() { return *Form->Form(); }
     QString ExePath(const QString& relative) const { return FExeDir.filePath(relative); }
     QString WorkPath(const QString& relative) const { return FWorkDir.filePath(relative); }
-    QString Password(const char* key) const { return TIniFile(ExePath("product.ini")).ReadString("Product", key); }
+    QString Password(const char* key) const {
+        return TIniFile(ExePath("product.ini")).ReadString("Product", key);
+    }
     static QString Text(const QString& file, const char* section, const char* key) {
         return TIniFile(file).ReadString(section, key);
     }

@@ -60,18 +60,21 @@ TEST_P(MainWindowLanguage, TextsSectionsAndHelpOfTheLanguage) {
     EXPECT_EQ(Ui().lblDeviceComplexes->text(), Text(file, "Labels", "lID1"));
     EXPECT_EQ(Ui().btnFindDevice->text(), Text(file, "Buttons", "bID5"));
     EXPECT_EQ(Ui().btnSaveComplex->toolTip(), Text(file, "Hints", "hID12"));
-    EXPECT_EQ(Ui().gbtnHelp->text(), Text(file, "Buttons", "bID4")) << "side-bar captions come from the hints";
+    EXPECT_EQ(Ui().gbtnHelp->text(), Text(file, "Buttons", "bID4"))
+        << "side-bar captions come from the hints";
     EXPECT_EQ(ErrorMessageList.value(9), Text(file, "ErrorMessages", "erID10"));
     const QString suffix = c.suffix;
-    EXPECT_EQ(SectionEntries(), (QStringList{SectionTitle("Section1" + suffix), SectionTitle("Section2" + suffix),
-                                             SectionTitle("Section3" + suffix), Text(file, "AuxText", "atID7")}));
+    EXPECT_EQ(SectionEntries(),
+              (QStringList{SectionTitle("Section1" + suffix), SectionTitle("Section2" + suffix),
+                           SectionTitle("Section3" + suffix), Text(file, "AuxText", "atID7")}));
     EXPECT_EQ(Ui().cboxListOfSections->currentIndex(), 0);
     EXPECT_EQ(CurrentSectionTable, "Section1" + suffix);
     EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
 
     ClickSideBar(Ui().gbtnHelp);
     EXPECT_EQ(Ui().PageControl->currentIndex(), 3);
-    EXPECT_TRUE(Ui().WebBrowser->source().toLocalFile().endsWith(c.help)) << Ui().WebBrowser->source().toString().toStdString();
+    EXPECT_TRUE(Ui().WebBrowser->source().toLocalFile().endsWith(c.help))
+        << Ui().WebBrowser->source().toString().toStdString();
     EXPECT_FALSE(Ui().WebBrowser->toPlainText().trimmed().isEmpty());
 }
 

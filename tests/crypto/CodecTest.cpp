@@ -1,6 +1,6 @@
 // The page callback on a codec record made by hand, without a database engine.
-#include "crypto/CipherRegistry.h"
 #include "crypto/Codec.h"
+#include "crypto/CipherRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,8 @@
 
 namespace {
 
-const uint8_t PlainHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0};
+const uint8_t PlainHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                 'o', 'r', 'm', 'a', 't', ' ', '3', 0};
 
 struct CodecDeleter {
     void operator()(TCodecState* codec) const { FreeCodec(codec); }
@@ -48,7 +49,8 @@ std::vector<uint8_t> MakePage(int pageSize, uint32_t pageNumber, int reserve, un
     return page;
 }
 
-std::vector<uint8_t> WritePage(TCodecState* codec, std::vector<uint8_t> page, uint32_t pageNumber, int operation) {
+std::vector<uint8_t> WritePage(TCodecState* codec, std::vector<uint8_t> page, uint32_t pageNumber,
+                               int operation) {
     const std::vector<uint8_t> before = page;
     auto* stored = static_cast<uint8_t*>(CodecTransformPage(codec, page.data(), pageNumber, operation));
     EXPECT_NE(stored, nullptr);
@@ -85,19 +87,21 @@ TEST_P(CodecPageRoundTrip, WrittenPagesReadBack) {
             EXPECT_EQ(0, std::memcmp(stored.data() + 16, plain.data() + 16, 80)) << "bytes 16-95 stay clear";
         }
         const int skip = pageNumber == 1 ? 96 : 0;
-        EXPECT_NE(0, std::memcmp(stored.data() + skip, plain.data() + skip, 64)) << "the region is enciphered";
+        EXPECT_NE(0, std::memcmp(stored.data() + skip, plain.data() + skip, 64))
+            << "the region is enciphered";
         ASSERT_TRUE(ReadPage(codec.get(), stored, pageNumber)) << StoredError(codec.get());
         EXPECT_EQ(stored, plain) << mode.mode << " page " << pageNumber;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModes, CodecPageRoundTrip,
-                         testing::Combine(testing::Values(ModeCase{"aes-128", 32}, ModeCase{"aes-192", 32},
-                                                          ModeCase{"aes-256", 32}, ModeCase{"aes-ctr-128", 16},
-                                                          ModeCase{"aes-ctr-192", 16}, ModeCase{"aes-ctr-256", 16},
-                                                          ModeCase{"aes-ecb-128", 0}, ModeCase{"aes-ecb-192", 0},
-                                                          ModeCase{"aes-ecb-256", 0}),
-                                          testing::Values(512, 1024, 4096, 65536)));
+INSTANTIATE_TEST_SUITE_P(
+    AllModes, CodecPageRoundTrip,
+    testing::Combine(testing::Values(ModeCase{"aes-128", 32}, ModeCase{"aes-192", 32},
+                                     ModeCase{"aes-256", 32}, ModeCase{"aes-ctr-128", 16},
+                                     ModeCase{"aes-ctr-192", 16}, ModeCase{"aes-ctr-256", 16},
+                                     ModeCase{"aes-ecb-128", 0}, ModeCase{"aes-ecb-192", 0},
+                                     ModeCase{"aes-ecb-256", 0}),
+                     testing::Values(512, 1024, 4096, 65536)));
 
 TEST(Codec, KeyTextWithoutPrefixUsesAes256) {
     CodecPtr codec = MakeCodec("aes-256secret", 1024);
@@ -119,13 +123,15 @@ TEST(Codec, WrongKeyOrPlaceFailsTheTagCheck) {
         std::string key;
         uint32_t pageNumber;
         uint8_t saltSeed;
-    } cases[] = {{"wrong key", "aes-256:wrong", 5, 7}, {"other page number", "aes-256:right", 6, 7},
+    } cases[] = {{"wrong key", "aes-256:wrong", 5, 7},
+                 {"other page number", "aes-256:right", 6, 7},
                  {"other salt", "aes-256:right", 5, 8}};
     for (const Case& c : cases) {
         CodecPtr reader = MakeCodec(c.key, 4096, c.saltSeed);
         std::vector<uint8_t> page = stored;
         EXPECT_FALSE(ReadPage(reader.get(), page, c.pageNumber)) << c.name;
-        EXPECT_EQ(StoredError(reader.get()), "Cipher: Invalid password is specified or DB is corrupted") << c.name;
+        EXPECT_EQ(StoredError(reader.get()), "Cipher: Invalid password is specified or DB is corrupted")
+            << c.name;
         EXPECT_EQ(reader->CipherErrorCode, erCipherPassword) << c.name;
     }
 }

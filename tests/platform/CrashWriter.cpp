@@ -49,9 +49,13 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
     DyingMethods.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
         return Real(f)->pMethods->xRead(Real(f), b, n, o);
     };
-    DyingMethods.xTruncate = [](sqlite3_file* f, sqlite3_int64 s) { return Real(f)->pMethods->xTruncate(Real(f), s); };
+    DyingMethods.xTruncate = [](sqlite3_file* f, sqlite3_int64 s) {
+        return Real(f)->pMethods->xTruncate(Real(f), s);
+    };
     DyingMethods.xSync = [](sqlite3_file* f, int fl) { return Real(f)->pMethods->xSync(Real(f), fl); };
-    DyingMethods.xFileSize = [](sqlite3_file* f, sqlite3_int64* s) { return Real(f)->pMethods->xFileSize(Real(f), s); };
+    DyingMethods.xFileSize = [](sqlite3_file* f, sqlite3_int64* s) {
+        return Real(f)->pMethods->xFileSize(Real(f), s);
+    };
     DyingMethods.xLock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); };
     DyingMethods.xUnlock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); };
     DyingMethods.xCheckReservedLock = [](sqlite3_file* f, int* r) {

@@ -18,19 +18,25 @@ const QByteArray Secret = "confidential-needle";
 
 class EncryptedDatabase : public DatabaseTest {
 protected:
-    std::unique_ptr<TDbConnection> Keyed(const QString& name = "keyed.edb") { return Connect(Path(name), Mode, Password); }
+    std::unique_ptr<TDbConnection> Keyed(const QString& name = "keyed.edb") {
+        return Connect(Path(name), Mode, Password);
+    }
 
     // A table of rows whose text is easy to look for on disk.
     static void Fill(TDbConnection& db, int rows, int from = 0) {
         db.ExecSQL("CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY, body TEXT)");
         db.ExecSQL("BEGIN");
         for (int i = from; i < from + rows; ++i)
-            db.ExecSQL("INSERT INTO t (id, body) VALUES (:id, :body)",
-                       {{"id", i}, {"body", QString("%1 row %2 %3").arg(QString(Secret)).arg(i).arg(QString(200, 'x'))}});
+            db.ExecSQL(
+                "INSERT INTO t (id, body) VALUES (:id, :body)",
+                {{"id", i},
+                 {"body", QString("%1 row %2 %3").arg(QString(Secret)).arg(i).arg(QString(200, 'x'))}});
         db.ExecSQL("COMMIT");
     }
 
-    static QString IntegrityCheck(TDbConnection& db) { return Scalar(db, "PRAGMA integrity_check").toString(); }
+    static QString IntegrityCheck(TDbConnection& db) {
+        return Scalar(db, "PRAGMA integrity_check").toString();
+    }
 };
 
 TEST_F(EncryptedDatabase, RowsComeBackOnlyWithTheRightKey) {
@@ -40,7 +46,8 @@ TEST_F(EncryptedDatabase, RowsComeBackOnlyWithTheRightKey) {
     }
     auto db = Keyed();
     EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t").toInt(), 300);
-    EXPECT_EQ(Scalar(*db, "SELECT body FROM t WHERE id = 17").toString().left(26), QString(Secret) + " row 17");
+    EXPECT_EQ(Scalar(*db, "SELECT body FROM t WHERE id = 17").toString().left(26),
+              QString(Secret) + " row 17");
     EXPECT_EQ(IntegrityCheck(*db), "ok");
     db.reset();
 
@@ -50,8 +57,8 @@ TEST_F(EncryptedDatabase, RowsComeBackOnlyWithTheRightKey) {
         QString message;
         int code;
     } cases[] = {
-        {"wrong password", Mode, "Wrong2Password3Given4", "Cipher: Invalid password is specified or DB is corrupted",
-         erCipherPassword},
+        {"wrong password", Mode, "Wrong2Password3Given4",
+         "Cipher: Invalid password is specified or DB is corrupted", erCipherPassword},
         {"other mode", "aes-128", Password, "Cipher: Invalid password is specified or DB is corrupted",
          erCipherPassword},
     };
@@ -113,7 +120,8 @@ TEST_F(EncryptedDatabase, PlainFileWithKeyIsNotEncrypted) {
         EXPECT_EQ(error.Message(), "Cipher: DB is not encrypted");
         EXPECT_EQ(error.Code(), erCipherNotEncrypted);
     }
-    EXPECT_TRUE(ReadFile(Path("plain.db")).startsWith("SQLite format 3")) << "the plain file is left as it was";
+    EXPECT_TRUE(ReadFile(Path("plain.db")).startsWith("SQLite format 3"))
+        << "the plain file is left as it was";
 }
 
 TEST_F(EncryptedDatabase, KeyEntryPoints) {
@@ -267,14 +275,18 @@ TEST_F(EncryptedDatabase, RekeyThroughModesAndBackToPlain) {
         Fill(*db, 250);
     }
     QString current;
-    const RekeyStep steps[] = {{"aes-ctr-128:first key", 16}, {"aes-256:second key", 32},
-                               {"aes-ecb-256:third key", 32}, {"aes-192:fourth", 32}, {"", 32}};
+    const RekeyStep steps[] = {{"aes-ctr-128:first key", 16},
+                               {"aes-256:second key", 32},
+                               {"aes-ecb-256:third key", 32},
+                               {"aes-192:fourth", 32},
+                               {"", 32}};
     for (const RekeyStep& step : steps) {
         {
             auto db = Connect(file, "", current);
             const QByteArray key(step.keyText);
             ASSERT_EQ(sqlite3_rekey(db->Handle(), key.constData(), key.size()), 0) << step.keyText;
-            EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t").toInt(), 250) << "readable at once, " << step.keyText;
+            EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t").toInt(), 250)
+                << "readable at once, " << step.keyText;
         }
         current = step.keyText;
         const QByteArray bytes = ReadFile(file);
@@ -288,7 +300,8 @@ TEST_F(EncryptedDatabase, RekeyThroughModesAndBackToPlain) {
 }
 
 // A writer process dies before its N-th write; the next open with the key rolls the hot journal back.
-class CrashRecovery : public EncryptedDatabase, public testing::WithParamInterface<std::tuple<const char*, int>> {};
+class CrashRecovery : public EncryptedDatabase,
+                      public testing::WithParamInterface<std::tuple<const char*, int>> {};
 
 TEST_P(CrashRecovery, HotJournalRollsBackAtEveryKillPoint) {
     const auto [synchronous, cachePages] = GetParam();
@@ -302,8 +315,9 @@ TEST_P(CrashRecovery, HotJournalRollsBackAtEveryKillPoint) {
             auto db = Keyed("crash.edb");
             Fill(*db, 120);
         }
-        const int exitCode = QProcess::execute(CRASH_WRITER, {file, QString(keyText), QString::number(killPoint),
-                                                              synchronous, QString::number(cachePages)});
+        const int exitCode =
+            QProcess::execute(CRASH_WRITER, {file, QString(keyText), QString::number(killPoint), synchronous,
+                                             QString::number(cachePages)});
         ASSERT_TRUE(exitCode == 42 || exitCode == 0) << "writer failed: " << exitCode;
         auto db = Keyed("crash.edb");
         const int rows = Scalar(*db, "SELECT count(*) FROM t").toInt();
@@ -315,7 +329,8 @@ TEST_P(CrashRecovery, HotJournalRollsBackAtEveryKillPoint) {
             ++died;
             EXPECT_EQ(rows, 121) << "kill point " << killPoint;
             EXPECT_EQ(bigTransactionRows, 0) << "kill point " << killPoint;
-            EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t WHERE substr(body, 1, 4) = 'CONF'").toInt(), 0) << killPoint;
+            EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t WHERE substr(body, 1, 4) = 'CONF'").toInt(), 0)
+                << killPoint;
         }
         EXPECT_EQ(IntegrityCheck(*db), "ok") << "kill point " << killPoint;
     }
@@ -350,9 +365,14 @@ TEST(KeyText, FormedFromModeAndPassword) {
         const char* encrypt;
         const char* password;
         const char* keyText;
-    } cases[] = {{"aes-256", "pw", "aes-256:pw"}, {"No", "pw", "pw"},          {"NO", "pw", "pw"},
-                 {"", "pw", "pw"},                {"aes-256", "", ""},           {"aes-256", "a:b", "a:b"},
-                 {"aes-ctr-128", "pw", "aes-ctr-128:pw"}, {"aes-256", "пароль", "aes-256:пароль"}};
+    } cases[] = {{"aes-256", "pw", "aes-256:pw"},
+                 {"No", "pw", "pw"},
+                 {"NO", "pw", "pw"},
+                 {"", "pw", "pw"},
+                 {"aes-256", "", ""},
+                 {"aes-256", "a:b", "a:b"},
+                 {"aes-ctr-128", "pw", "aes-ctr-128:pw"},
+                 {"aes-256", "пароль", "aes-256:пароль"}};
     for (const Case& c : cases)
         EXPECT_EQ(TDbConnection::KeyText(QString::fromUtf8(c.encrypt), QString::fromUtf8(c.password)),
                   QByteArray(c.keyText))
