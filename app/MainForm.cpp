@@ -5,6 +5,10 @@
 #include "app/LanguageTexts.h"
 #include "app/MainUnit.h"
 #include "app/ProductSettings.h"
+#include "library/EditProgramForm.h"
+#include "library/ProgramDescription.h"
+#include "library/ProgramTree.h"
+#include "library/UserPrograms.h"
 #include "platform/Dialogs.h"
 #include "platform/FileDropFilter.h"
 #include "platform/Handlers.h"
@@ -20,6 +24,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <QUrl>
 
 namespace {
@@ -68,6 +73,18 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(ui->VCLStylesCB, &QComboBox::textActivated, this,
             [this](const QString& text) { RunGuarded([&] { VCLStylesCBChange(text); }); });
     connect(ui->SearchDBEdit, &QLineEdit::textChanged, this, Guarded([this] { SearchDBEditChange(); }));
+
+    // Program library. Key presses reach the tree's handlers through eventFilter.
+    connect(ui->cboxListOfSections, &QComboBox::currentIndexChanged, this,
+            Guarded([this] { cboxListOfSectionsChange(); }));
+    connect(ui->DBTreeView, &QTreeWidget::itemClicked, this, Guarded([this] { DBTreeViewClick(); }));
+    ui->DBTreeView->installEventFilter(this);
+    connect(ui->btnCreateProgramInDB, &QToolButton::clicked, this,
+            Guarded([this] { btnCreateProgramInDBClick(); }));
+    connect(ui->btnEditProgramInDB, &QToolButton::clicked, this,
+            Guarded([this] { btnEditProgramInDBClick(); }));
+    connect(ui->btnDeleteProgramFromDB, &QToolButton::clicked, this,
+            Guarded([this] { btnDeleteProgramFromDBClick(); }));
 
     RunGuarded([this] { FormCreate(); });
 }
@@ -305,6 +322,14 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         if (!static_cast<QKeyEvent*>(event)->text().isEmpty() && key != Qt::Key_Tab)
             return true;
     }
+    // Program tree: every key down and every key up rewrites the description; the tree still gets
+    // the key.
+    if (watched == ui->DBTreeView) {
+        if (event->type() == QEvent::KeyPress)
+            RunGuarded([this] { DBTreeViewKeyDown(); });
+        else if (event->type() == QEvent::KeyRelease)
+            RunGuarded([this] { DBTreeViewKeyUp(); });
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -317,10 +342,71 @@ void TMainForm::FormClose() {
     // Nothing is saved on closing; the language is saved by the Settings page only.
 }
 
-void TMainForm::SearchDBEditChange() {}
 void TMainForm::FillUserComplexes(QListWidget*) {}
 void TMainForm::FillDeviceComplexes() {}
 void TMainForm::UpdateDeviceMemoryUsage() {}
 void TMainForm::FillCurrentComplex() {}
-void TMainForm::ShowDBProgramsSearchResults() {}
-void TMainForm::ShowMyProgramsSearchResults() {}
+// ---- program library ----
+
+TProgramLibraryView TMainForm::ProgramLibraryView() {
+    TProgramLibraryView view;
+    view.Tree = ui->DBTreeView;
+    view.InfoMemo = ui->ProgramInfoMemo;
+    view.SearchEdit = ui->SearchDBEdit;
+    view.Sections = ui->cboxListOfSections;
+    view.ProgramQuery = &FDQuery1;
+    view.UserQuery = &FDQuery2;
+    view.Images = &vImageListIcons16px;
+    return view;
+}
+
+void TMainForm::SearchDBEditChange() {
+    ProgramLibrary::SearchTextChanged(ProgramLibraryView());
+}
+
+void TMainForm::cboxListOfSectionsChange() {
+    ProgramLibrary::SectionChosen(ProgramLibraryView());
+}
+
+void TMainForm::ShowDBProgramsSearchResults() {
+    ProgramLibrary::ShowDBProgramsSearchResults(ProgramLibraryView());
+}
+
+void TMainForm::ShowMyProgramsSearchResults() {
+    ProgramLibrary::ShowMyProgramsSearchResults(ProgramLibraryView());
+}
+
+void TMainForm::DBTreeViewClick() {
+    ProgramLibrary::DescribeSelectedNode(ProgramLibraryView());
+}
+
+void TMainForm::DBTreeViewKeyDown() {
+    DBTreeViewClick();
+}
+
+void TMainForm::DBTreeViewKeyUp() {
+    DBTreeViewClick();
+}
+
+void TMainForm::ShowProgramDescription(const QString& name, const QString& frequencyText, bool isProtected) {
+    ProgramLibrary::ShowProgramDescription(ui->ProgramInfoMemo, name, frequencyText, isProtected);
+}
+
+void TMainForm::SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
+                              int seconds) {
+    ProgramLibrary::SaveMyProgram(FDQuery2, name, frequencyText, frequencyCount, seconds);
+}
+
+void TMainForm::btnCreateProgramInDBClick() {
+    if (EditProgramForm)
+        ProgramLibrary::CreateUserProgram(*EditProgramForm);
+}
+
+void TMainForm::btnEditProgramInDBClick() {
+    if (EditProgramForm)
+        ProgramLibrary::EditSelectedUserProgram(ProgramLibraryView(), *EditProgramForm);
+}
+
+void TMainForm::btnDeleteProgramFromDBClick() {
+    ProgramLibrary::DeleteSelectedUserProgram(ProgramLibraryView());
+}

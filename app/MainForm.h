@@ -15,6 +15,7 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class TFileDropFilter;
+struct TProgramLibraryView;
 
 // Registers the pictures, icons and styles compiled into the program.
 void InitProgramResources();
@@ -60,6 +61,17 @@ public:
     void VCLStylesCBChange(const QString& text);
     void SearchDBEditChange();
 
+    // Program library: the program tree, the description under it and the user's own programs.
+    void ShowProgramDescription(const QString& name, const QString& frequencyText, bool isProtected);
+    void SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount, int seconds);
+    void cboxListOfSectionsChange();
+    void DBTreeViewClick();
+    void DBTreeViewKeyDown();
+    void DBTreeViewKeyUp();
+    void btnCreateProgramInDBClick();
+    void btnEditProgramInDBClick();
+    void btnDeleteProgramFromDBClick();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -79,6 +91,7 @@ private:
     void SetSplitViewOpened(bool opened);
     void StyleNavigationButton(QPushButton* button, const QString& styleName);
     QList<QPushButton*> NavigationButtons() const;
+    TProgramLibraryView ProgramLibraryView();
 
     std::unique_ptr<Ui::TMainForm> ui;
     bool FSplitViewOpened = true;

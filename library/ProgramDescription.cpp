@@ -1,0 +1,60 @@
+#include "library/ProgramDescription.h"
+
+#include "app/MainUnit.h"
+#include "library/FrequencyText.h"
+#include "platform/Dialogs.h"
+
+#include <QPlainTextEdit>
+
+namespace {
+
+constexpr int FrequenciesLabel = 0; // atID1
+constexpr int CountLabel = 1;       // atID2
+constexpr int DurationLabel = 2;    // atID3
+constexpr int DescriptionError = 5; // erID6
+
+const QString LabelSeparator = QStringLiteral(":  ");
+
+} // namespace
+
+QString DescriptionDisplayText(const QString& frequencyText) {
+    // 0-based: from two places after the first "]" (or from the second character without one) up to
+    // the third character from the end.
+    const qsizetype close = frequencyText.indexOf(']');
+    const qsizetype start = close + 2;
+    const qsizetype length = frequencyText.size() - 2 - start;
+    return length > 0 ? frequencyText.mid(start, length) : QString();
+}
+
+QStringList ProgramDescriptionLines(const QString& name, const QString& frequencyText, bool isProtected,
+                                    const QStringList& auxTextList) {
+    if (frequencyText.isEmpty())
+        return {};
+    const TFrequencySummary summary = ParseFrequencyText(frequencyText);
+    const QString frequencies = auxTextList.value(FrequenciesLabel) +
+                                (isProtected ? QStringLiteral(":  Protected by patent")
+                                             : LabelSeparator + DescriptionDisplayText(frequencyText));
+    return {name,
+            QString(),
+            frequencies,
+            QString(),
+            auxTextList.value(CountLabel) + LabelSeparator + QString::number(summary.Count),
+            auxTextList.value(DurationLabel) + LabelSeparator +
+                FormatDuration(summary.TotalSeconds, auxTextList)};
+}
+
+namespace ProgramLibrary {
+
+void ShowProgramDescription(QPlainTextEdit* memo, const QString& name, const QString& frequencyText,
+                            bool isProtected) {
+    try {
+        memo->clear();
+        const QStringList lines = ProgramDescriptionLines(name, frequencyText, isProtected, AuxTextList);
+        for (const QString& line : lines)
+            memo->appendPlainText(line);
+    } catch (...) {
+        TDialogs::Instance().ShowMessage(ErrorMessageList.value(DescriptionError));
+    }
+}
+
+} // namespace ProgramLibrary

@@ -1,0 +1,311 @@
+#include "library/ProgramTree.h"
+
+#include "app/DatabaseConnections.h"
+#include "app/ImageCollections.h"
+#include "app/MainUnit.h"
+#include "library/ProgramDescription.h"
+#include "platform/DbConnection.h"
+#include "platform/Dialogs.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+#include <stdexcept>
+
+namespace {
+
+// Indexes of ErrorMessageList.
+constexpr int ProgramsReadError = 3;     // erID4
+constexpr int UserProgramsReadError = 4; // erID5
+constexpr int DescriptionError = 5;      // erID6
+
+// Index of the section that keeps protected programs; only its tables have fHidden.
+constexpr int ProtectedSectionIndex = 2;
+
+QString LikePattern(const QString& form) {
+    return "%" + form + "%";
+}
+
+// Appends nodes and answers where they went, for the walk's placement rules.
+class TTreeBuilder {
+public:
+    int Append(int parent, TTreeNodeKind kind, const QString& name, int number) {
+        FDescription.Nodes.push_back({parent, kind, name, {name, number}});
+        if (kind == TTreeNodeKind::Program)
+            ++FDescription.ProgramCount;
+        return static_cast<int>(FDescription.Nodes.size()) - 1;
+    }
+    // The parent of a node; the root level (-1) for no node.
+    int ParentOf(int node) const { return node < 0 ? -1 : FDescription.Nodes[node].Parent; }
+
+    TTreeDescription Finish() {
+        FDescription.Nodes.push_back(
+            {-1, TTreeNodeKind::Count, CountNodeText(FDescription.ProgramCount), {}});
+        return std::move(FDescription);
+    }
+
+private:
+    TTreeDescription FDescription;
+};
+
+// A group row seen but not yet shown: it is shown only above its first matching program.
+struct TPendingGroup {
+    QString Name;
+    int Number = 0;
+    bool Pending = false;
+};
+
+QTreeWidgetItem* NewItem(const TTreeNode& node, const TImageList& images) {
+    auto* item = new QTreeWidgetItem(QStringList{node.Text});
+    switch (node.Kind) {
+    case TTreeNodeKind::Group:
+    case TTreeNodeKind::Program:
+        item->setIcon(0, images.Icon(node.Kind == TTreeNodeKind::Group ? GroupNodeImage : ProgramNodeImage));
+        item->setData(0, ProgramNameRole, node.Data.ProgramName);
+        item->setData(0, ProgramNumberRole, node.Data.ProgramNumber);
+        break;
+    case TTreeNodeKind::Count:
+        item->setIcon(0, images.Icon(CountNodeImage));
+        break;
+    }
+    return item;
+}
+
+void ClearTreeAndDescription(const TProgramLibraryView& view) {
+    view.InfoMemo->clear();
+    view.Tree->clear();
+}
+
+} // namespace
+
+TSearchForms SearchForms(const QString& searchText) {
+    TSearchForms forms;
+    forms.Lower = searchText.toLower();
+    if (forms.Lower.isEmpty())
+        return forms;
+    // The first character whole: a letter outside the basic plane is a surrogate pair.
+    const qsizetype first = forms.Lower.size() > 1 && forms.Lower[0].isHighSurrogate() ? 2 : 1;
+    forms.Capitalised = forms.Lower.left(first).toUpper() + forms.Lower.mid(first);
+    return forms;
+}
+
+bool IsProgramTable(const QString& table) {
+    if (table == UserProgramsTable)
+        return true;
+    for (const char* language : {"English", "Ukrainian", "Russian"})
+        for (int section = 1; section <= 3; ++section)
+            if (table == SectionTableName(section, language))
+                return true;
+    return false;
+}
+
+QString CheckedProgramTable(const QString& table) {
+    if (!IsProgramTable(table))
+        throw std::invalid_argument("not a program table: " + table.toStdString());
+    return table;
+}
+
+QString CountNodeText(int programs) {
+    return "Programs - " + QString::number(programs);
+}
+
+std::vector<TSectionTreeRow> QuerySectionRows(TDbQuery& query, const QString& table,
+                                              const TSearchForms& forms) {
+    const QString from = " FROM " + CheckedProgramTable(table);
+    query.SetSQL("SELECT fNumber, fParent, fLevel, fName" + from +
+                 " WHERE fName LIKE :lower OR fLevel IN (1, 2)" +
+                 " UNION SELECT fNumber, fParent, fLevel, fName" + from +
+                 " WHERE fName LIKE :capitalised OR fLevel IN (1, 2) ORDER BY fNumber");
+    query.ParamByName("lower", LikePattern(forms.Lower));
+    query.ParamByName("capitalised", LikePattern(forms.Capitalised));
+    query.Open();
+    std::vector<TSectionTreeRow> rows;
+    for (; !query.Eof(); query.Next())
+        rows.push_back({query.Field(0).toInt(), query.Field(1).toInt(), query.Field(2).toInt(),
+                        query.Field(3).toString()});
+    query.Close();
+    return rows;
+}
+
+std::vector<TUserProgramRow> QueryUserPrograms(TDbQuery& query, const TSearchForms& forms) {
+    query.SetSQL("SELECT * FROM UserPrograms WHERE fName LIKE :lower"
+                 " UNION SELECT * FROM UserPrograms WHERE fName LIKE :capitalised ORDER BY fNumber");
+    query.ParamByName("lower", LikePattern(forms.Lower));
+    query.ParamByName("capitalised", LikePattern(forms.Capitalised));
+    query.Open();
+    std::vector<TUserProgramRow> rows;
+    for (; !query.Eof(); query.Next())
+        rows.push_back({query.FieldByName("fNumber").toInt(), query.FieldByName("fName").toString(),
+                        query.FieldByName("fFrequencies").toString()});
+    query.Close();
+    return rows;
+}
+
+TTreeDescription WalkSectionRows(const std::vector<TSectionTreeRow>& rows) {
+    TTreeBuilder tree;
+    int lastRoot = -1;
+    int lastSubGroup = -1;
+    TPendingGroup top;
+    TPendingGroup sub;
+    bool afterSubProgram = false;
+    auto showTopGroup = [&] {
+        lastRoot = tree.Append(-1, TTreeNodeKind::Group, top.Name, top.Number);
+        top.Pending = false;
+    };
+    for (const TSectionTreeRow& row : rows) {
+        switch (row.Level) {
+        case TopGroupLevel:
+            top = {row.Name, row.Number, true}; // a group still pending is dropped
+            afterSubProgram = false;
+            break;
+        case SubGroupLevel:
+            sub = {row.Name, row.Number, true};
+            afterSubProgram = false;
+            break;
+        case TopProgramLevel:
+            lastRoot = tree.Append(-1, TTreeNodeKind::Program, row.Name, row.Number);
+            break;
+        case GroupProgramLevel:
+            if (top.Pending && row.Parent == top.Number)
+                showTopGroup();
+            // After a sub group's programs, the group's own programs go beside that sub group.
+            tree.Append(afterSubProgram ? tree.ParentOf(lastSubGroup) : lastRoot, TTreeNodeKind::Program,
+                        row.Name, row.Number);
+            break;
+        case SubGroupProgramLevel:
+            if (top.Pending && sub.Pending && row.Parent == sub.Number)
+                showTopGroup();
+            if (sub.Pending && row.Parent == sub.Number) {
+                lastSubGroup = tree.Append(lastRoot, TTreeNodeKind::Group, sub.Name, sub.Number);
+                sub.Pending = false;
+            }
+            tree.Append(lastSubGroup, TTreeNodeKind::Program, row.Name, row.Number);
+            afterSubProgram = true;
+            break;
+        default:
+            break; // the section's title row and unknown kinds
+        }
+    }
+    return tree.Finish();
+}
+
+TTreeDescription ListUserPrograms(const std::vector<TUserProgramRow>& rows) {
+    TTreeBuilder tree;
+    for (const TUserProgramRow& row : rows)
+        if (!row.Frequencies.isEmpty())
+            tree.Append(-1, TTreeNodeKind::Program, row.Name, row.Number);
+    return tree.Finish();
+}
+
+void FillTreeWidget(QTreeWidget* tree, const TTreeDescription& description, const TImageList& images) {
+    std::vector<QTreeWidgetItem*> items;
+    items.reserve(description.Nodes.size());
+    QList<QTreeWidgetItem*> roots;
+    for (const TTreeNode& node : description.Nodes) {
+        QTreeWidgetItem* item = NewItem(node, images);
+        items.push_back(item);
+        if (node.Parent < 0)
+            roots.append(item);
+        else
+            items[node.Parent]->addChild(item);
+    }
+    // Whole subtrees at once: far cheaper than one insertion into the view per node.
+    tree->addTopLevelItems(roots);
+}
+
+std::optional<TProgramNodeData> NodeData(const QTreeWidgetItem* item) {
+    if (!item)
+        return std::nullopt;
+    const QVariant number = item->data(0, ProgramNumberRole);
+    if (!number.isValid())
+        return std::nullopt;
+    return TProgramNodeData{item->data(0, ProgramNameRole).toString(), number.toInt()};
+}
+
+std::optional<TProgramNodeData> SelectedNodeData(const QTreeWidget* tree) {
+    const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+    return selected.isEmpty() ? std::nullopt : NodeData(selected.first());
+}
+
+namespace ProgramLibrary {
+
+void ShowDBProgramsSearchResults(const TProgramLibraryView& view) {
+    try {
+        const TSearchForms forms = SearchForms(view.SearchEdit->text());
+        ClearTreeAndDescription(view);
+        const TTreeDescription description =
+            WalkSectionRows(QuerySectionRows(*view.ProgramQuery, CurrentSectionTable, forms));
+        FillTreeWidget(view.Tree, description, *view.Images);
+        if (forms.Lower.size() >= ExpandFromSearchLength)
+            view.Tree->expandAll();
+        else
+            view.Tree->collapseAll();
+    } catch (...) {
+        TDialogs::Instance().ShowMessage(ErrorMessageList.value(ProgramsReadError));
+    }
+}
+
+void ShowMyProgramsSearchResults(const TProgramLibraryView& view) {
+    if (view.Sections->currentIndex() != UserProgramsSection)
+        return;
+    try {
+        const TSearchForms forms = SearchForms(view.SearchEdit->text());
+        ClearTreeAndDescription(view);
+        FillTreeWidget(view.Tree, ListUserPrograms(QueryUserPrograms(*view.UserQuery, forms)), *view.Images);
+    } catch (...) {
+        TDialogs::Instance().ShowMessage(ErrorMessageList.value(UserProgramsReadError));
+    }
+}
+
+void SearchTextChanged(const TProgramLibraryView& view) {
+    const int section = view.Sections->currentIndex();
+    if (section >= 0 && section < UserProgramsSection)
+        ShowDBProgramsSearchResults(view);
+    else if (section == UserProgramsSection)
+        ShowMyProgramsSearchResults(view);
+}
+
+void SectionChosen(const TProgramLibraryView& view) {
+    const int section = view.Sections->currentIndex();
+    if (section >= 0 && section < UserProgramsSection) {
+        CurrentSectionTable = SectionTableName(section + 1, CurrentLanguage);
+        ShowDBProgramsSearchResults(view);
+    } else if (section == UserProgramsSection) {
+        CurrentSectionTable = UserProgramsTable;
+        ShowMyProgramsSearchResults(view);
+    }
+}
+
+void DescribeSelectedNode(const TProgramLibraryView& view) {
+    const int section = view.Sections->currentIndex();
+    if (section < 0 || section > UserProgramsSection)
+        return;
+    const std::optional<TProgramNodeData> data = SelectedNodeData(view.Tree);
+    if (!data)
+        return; // the count node or nothing: no row to read
+    try {
+        view.Tree->setFocus();
+        TDbQuery& query = section == UserProgramsSection ? *view.UserQuery : *view.ProgramQuery;
+        const bool withHidden = section == ProtectedSectionIndex;
+        query.SetSQL(QString("SELECT fFrequencies, fName") + (withHidden ? ", fHidden" : "") + " FROM " +
+                     CheckedProgramTable(CurrentSectionTable) + " WHERE fNumber = :number");
+        query.ParamByName("number", data->ProgramNumber);
+        query.Open();
+        QString frequencies;
+        QString name;
+        bool isProtected = false;
+        if (!query.Eof()) {
+            frequencies = query.Field(0).toString();
+            name = query.Field(1).toString();
+            isProtected = withHidden && query.Field(2).toInt() != 0;
+        }
+        query.Close();
+        ShowProgramDescription(view.InfoMemo, name, frequencies, isProtected);
+    } catch (...) {
+        TDialogs::Instance().ShowMessage(ErrorMessageList.value(DescriptionError));
+    }
+}
+
+} // namespace ProgramLibrary
