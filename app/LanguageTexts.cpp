@@ -115,6 +115,19 @@ TLanguageChoice ChooseLanguageFile(const QString& language) {
     return {"languages/english.ini", 1};
 }
 
+QString LanguageNameOfItem(int itemIndex) {
+    switch (itemIndex) {
+    case 0:
+        return "Ukrainian";
+    case 1:
+        return "English";
+    case 2:
+        return "Russian";
+    default:
+        return QString();
+    }
+}
+
 void ApplyLanguageTexts(QWidget* form, const TIniFile& texts) {
     for (const TKeyRow& row : KeyTable) {
         const QString text = texts.ReadString(row.Section, row.Key);

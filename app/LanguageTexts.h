@@ -20,6 +20,9 @@ QString ReadLanguageSetting(const QString& settingsFile);
 // Exact, case-sensitive names; anything else is English.
 TLanguageChoice ChooseLanguageFile(const QString& language);
 
+// The language name saved for an item of the program language list; empty for another index.
+QString LanguageNameOfItem(int itemIndex);
+
 // Sets the captions, hints and list columns of the main window from the file, in table order.
 void ApplyLanguageTexts(QWidget* form, const TIniFile& texts);
 // The texts of keys prefix1..prefixN of a section: always N entries, empty where a key is missing.

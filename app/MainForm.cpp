@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/AboutForm.h"
 #include "app/AppPaths.h"
 #include "app/DatabaseConnections.h"
 #include "app/LanguageTexts.h"
@@ -73,6 +74,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(ui->VCLStylesCB, &QComboBox::textActivated, this,
             [this](const QString& text) { RunGuarded([&] { VCLStylesCBChange(text); }); });
     connect(ui->SearchDBEdit, &QLineEdit::textChanged, this, Guarded([this] { SearchDBEditChange(); }));
+    connect(ui->btnSaveSettings, &QPushButton::clicked, this, Guarded([this] { btnSaveSettingsClick(); }));
+    connect(ui->btnAbout, &QPushButton::clicked, this, Guarded([this] { btnAboutClick(); }));
+    connect(ui->btnSettingsTestButton, &QPushButton::clicked, this,
+            Guarded([this] { btnSettingsTestButtonClick(); }));
 
     // Program library. Key presses reach the tree's handlers through eventFilter.
     connect(ui->cboxListOfSections, &QComboBox::currentIndexChanged, this,
@@ -333,6 +338,23 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+void TMainForm::btnSaveSettingsClick() {
+    TIniFile(BesideExecutable("settings.ini"))
+        .WriteString("Settings", "Language", LanguageNameOfItem(ui->cboxProgramLanguage->currentIndex()));
+    // The new language takes effect at the next start.
+    if (TDialogs::Instance().Confirm(WarningMessageList.value(9)))
+        QCoreApplication::quit();
+}
+
+void TMainForm::btnAboutClick() {
+    if (AboutForm)
+        AboutForm->exec();
+}
+
+void TMainForm::btnSettingsTestButtonClick() {
+    ui->SettingsMemo->appendPlainText(ExecutableFilePath());
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
     FormClose();
     QMainWindow::closeEvent(event);
@@ -346,6 +368,7 @@ void TMainForm::FillUserComplexes(QListWidget*) {}
 void TMainForm::FillDeviceComplexes() {}
 void TMainForm::UpdateDeviceMemoryUsage() {}
 void TMainForm::FillCurrentComplex() {}
+
 // ---- program library ----
 
 TProgramLibraryView TMainForm::ProgramLibraryView() {

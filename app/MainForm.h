@@ -61,6 +61,11 @@ public:
     void VCLStylesCBChange(const QString& text);
     void SearchDBEditChange();
 
+    // Handlers of the Settings page.
+    void btnSaveSettingsClick();
+    void btnAboutClick();
+    void btnSettingsTestButtonClick();
+
     // Program library: the program tree, the description under it and the user's own programs.
     void ShowProgramDescription(const QString& name, const QString& frequencyText, bool isProtected);
     void SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount, int seconds);

@@ -1,6 +1,9 @@
 // The main window started as the program starts it: languages, databases, section list, pages.
 #include "AppFixture.h"
 
+#include "app/AboutForm.h"
+#include "ui_AboutForm.h"
+
 #include "app/DatabaseConnections.h"
 #include "platform/DbConnection.h"
 #include "platform/Handlers.h"
@@ -274,6 +277,41 @@ TEST_F(MainWindow, ExceptionLeavingAHandlerReachesTheExceptionBox) {
     // The application goes on: the window still answers.
     QTest::mouseClick(Ui().gbtnHelp, Qt::LeftButton);
     EXPECT_EQ(Ui().PageControl->currentIndex(), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindow, SaveSettingsWritesTheLanguageAndAsks) {
+    struct Case {
+        int item;
+        const char* saved;
+    } cases[] = {{0, "Ukrainian"}, {1, "English"}, {2, "Russian"}};
+    Start();
+    for (const Case& c : cases) {
+        Dialogs->Shown.clear();
+        Dialogs->Answers.enqueue(false);
+        Ui().cboxProgramLanguage->setCurrentIndex(c.item);
+        QTest::mouseClick(Ui().btnSaveSettings, Qt::LeftButton);
+        EXPECT_EQ(Text(ExePath("settings.ini"), "Settings", "Language"), c.saved);
+        ASSERT_EQ(Dialogs->Shown.size(), 1);
+        EXPECT_EQ(Dialogs->Shown[0].Kind, "question");
+        EXPECT_EQ(Dialogs->Shown[0].Text, WarningMessageList.value(9));
+    }
+    EXPECT_EQ(Ui().lblDeviceComplexes->text(), Text(ExePath("languages/english.ini"), "Labels", "lID1"))
+        << "the window keeps its language until the next start";
+}
+
+TEST_F(MainWindow, AboutBoxShowsTheBuildVersion) {
+    ASSERT_TRUE(QFile::copy(VERSION_PROBE, ExePath("KavrelUtility")));
+    Start();
+    TAboutForm about(Form.get());
+    EXPECT_EQ(about.Form()->stVersionBuild->text(), "Build Version - 1.2.3.40");
+    EXPECT_EQ(about.Form()->LabelURL->text(), Text(ExePath("product.ini"), "Product", "MakerWebAddress"));
+    QFile::remove(ExePath("KavrelUtility"));
+    TAboutForm withoutVersion(Form.get());
+    EXPECT_EQ(withoutVersion.Form()->stVersionBuild->text(), "stVersionBuild");
 }
 
 } // namespace
