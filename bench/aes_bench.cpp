@@ -2,6 +2,8 @@
 #include "crypto/AesBlockCryptor.h"
 #include "crypto/Cipher.h"
 
+#include "RecordingReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -127,21 +129,6 @@ BENCHMARK(BM_OurAesDecrypt)->Arg(128)->Arg(192)->Arg(256);
 BENCHMARK(BM_OpenSslAesEncrypt)->Arg(128)->Arg(192)->Arg(256);
 BENCHMARK(BM_OpenSslAesEncryptPerBlock)->Arg(128)->Arg(192)->Arg(256);
 BENCHMARK(BM_CipherAESProcess)->ArgName("encrypt")->Arg(1)->Arg(0);
-
-// Keeps the time per iteration of every run, so that the ratios come from this very run.
-class TRecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    const std::map<std::string, double>& Times() const { return FTimes; }
-
-private:
-    std::map<std::string, double> FTimes;
-};
 
 } // namespace
 

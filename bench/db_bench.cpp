@@ -3,6 +3,9 @@
 #include "crypto/Codec.h"
 #include "platform/DbConnection.h"
 
+#include "RecordingReporter.h"
+#include "fixtures/CodecRecord.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -28,27 +31,6 @@ constexpr int PageSize = 4096;
 constexpr int Aes256Reserve = 32;
 constexpr uint32_t DataPageNumber = 2; // page 1 keeps part of its header clear; take an ordinary page
 
-struct CodecDeleter {
-    void operator()(TCodecState* codec) const { FreeCodec(codec); }
-};
-using CodecPtr = std::unique_ptr<TCodecState, CodecDeleter>;
-
-// A codec record as the key entry sets it up: the same key in the read and the write slot.
-CodecPtr MakeCodec(const std::string& keyText) {
-    CodecPtr codec(new TCodecState());
-    codec->PageSize = PageSize;
-    codec->BufferSize = PageSize;
-    codec->PageBuffer.assign(PageSize, 0);
-    codec->SaltLength = 16;
-    for (int i = 0; i < 16; ++i)
-        codec->Salt.push_back(uint8_t(7 * 31 + i));
-    codec->ReadSlot = NewCipherSlot();
-    codec->WriteSlot = NewCipherSlot();
-    SetSlotKey(codec->ReadSlot, keyText.data(), int32_t(keyText.size()));
-    SetSlotKey(codec->WriteSlot, keyText.data(), int32_t(keyText.size()));
-    return codec;
-}
-
 // A page as the engine holds it: data up to the reserved bytes at the end, which are zero.
 std::vector<uint8_t> MakePage(unsigned seed) {
     std::mt19937 rng(seed);
@@ -65,7 +47,7 @@ void SetPageThroughput(benchmark::State& state) {
 }
 
 void BM_PageEncipher(benchmark::State& state) {
-    CodecPtr codec = MakeCodec("aes-256:benchmark password");
+    TCodecPtr codec = MakeCodecRecord("aes-256:benchmark password", PageSize);
     std::vector<uint8_t> page = MakePage(1);
     for (auto _ : state) {
         void* stored = CodecTransformPage(codec.get(), page.data(), DataPageNumber, cdWritePage);
@@ -80,7 +62,7 @@ void BM_PageEncipher(benchmark::State& state) {
 }
 
 void BM_PageDecipher(benchmark::State& state) {
-    CodecPtr codec = MakeCodec("aes-256:benchmark password");
+    TCodecPtr codec = MakeCodecRecord("aes-256:benchmark password", PageSize);
     const std::vector<uint8_t> plain = MakePage(1);
     auto* enciphered = static_cast<uint8_t*>(
         CodecTransformPage(codec.get(), const_cast<uint8_t*>(plain.data()), DataPageNumber, cdWritePage));
@@ -246,28 +228,6 @@ BENCHMARK(BM_Insert)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
-
-// Keeps the time per iteration of every benchmark (the median when it is repeated), so that the
-// ratios come from this very run. Colours only on a terminal, as the output is often kept in files.
-class TRecordingReporter : public benchmark::ConsoleReporter {
-public:
-    TRecordingReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const std::string key = run.run_name.function_name + "/" + run.run_name.args;
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                FTimes[key] = run.GetAdjustedRealTime();
-        }
-    }
-    const std::map<std::string, double>& Times() const { return FTimes; }
-
-private:
-    std::map<std::string, double> FTimes;
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The page callback on a codec record made by hand, without a database engine.
 #include "crypto/Codec.h"
 #include "crypto/CipherRegistry.h"
+#include "fixtures/CodecRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -13,26 +14,6 @@ namespace {
 
 const uint8_t PlainHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                  'o', 'r', 'm', 'a', 't', ' ', '3', 0};
-
-struct CodecDeleter {
-    void operator()(TCodecState* codec) const { FreeCodec(codec); }
-};
-using CodecPtr = std::unique_ptr<TCodecState, CodecDeleter>;
-
-CodecPtr MakeCodec(const std::string& keyText, int pageSize, uint8_t saltSeed = 7) {
-    CodecPtr codec(new TCodecState());
-    codec->PageSize = pageSize;
-    codec->BufferSize = pageSize;
-    codec->PageBuffer.assign(pageSize, 0);
-    codec->SaltLength = 16;
-    for (int i = 0; i < 16; ++i)
-        codec->Salt.push_back(static_cast<uint8_t>(saltSeed * 31 + i));
-    codec->ReadSlot = NewCipherSlot();
-    codec->WriteSlot = NewCipherSlot();
-    SetSlotKey(codec->ReadSlot, keyText.data(), static_cast<int32_t>(keyText.size()));
-    SetSlotKey(codec->WriteSlot, keyText.data(), static_cast<int32_t>(keyText.size()));
-    return codec;
-}
 
 // A page as the engine would hold it: a plain header on page 1, data everywhere, a zero reserve.
 std::vector<uint8_t> MakePage(int pageSize, uint32_t pageNumber, int reserve, unsigned seed) {
@@ -77,7 +58,7 @@ class CodecPageRoundTrip : public testing::TestWithParam<std::tuple<ModeCase, in
 
 TEST_P(CodecPageRoundTrip, WrittenPagesReadBack) {
     const auto [mode, pageSize] = GetParam();
-    CodecPtr codec = MakeCodec(std::string(mode.mode) + ":secret password", pageSize);
+    TCodecPtr codec = MakeCodecRecord(std::string(mode.mode) + ":secret password", pageSize);
     for (uint32_t pageNumber : {1u, 2u, 77u}) {
         const std::vector<uint8_t> plain = MakePage(pageSize, pageNumber, mode.reserve, pageNumber);
         std::vector<uint8_t> stored = WritePage(codec.get(), plain, pageNumber, cdWritePage);
@@ -104,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                      testing::Values(512, 1024, 4096, 65536)));
 
 TEST(Codec, KeyTextWithoutPrefixUsesAes256) {
-    CodecPtr codec = MakeCodec("aes-256secret", 1024);
+    TCodecPtr codec = MakeCodecRecord("aes-256secret", 1024);
     const std::vector<uint8_t> plain = MakePage(1024, 3, 32, 1);
     std::vector<uint8_t> stored = WritePage(codec.get(), plain, 3, cdWritePage);
     ASSERT_TRUE(ReadPage(codec.get(), stored, 3));
@@ -114,7 +95,7 @@ TEST(Codec, KeyTextWithoutPrefixUsesAes256) {
 }
 
 TEST(Codec, WrongKeyOrPlaceFailsTheTagCheck) {
-    CodecPtr writer = MakeCodec("aes-256:right", 4096);
+    TCodecPtr writer = MakeCodecRecord("aes-256:right", 4096);
     const std::vector<uint8_t> plain = MakePage(4096, 5, 32, 9);
     const std::vector<uint8_t> stored = WritePage(writer.get(), plain, 5, cdWritePage);
 
@@ -127,7 +108,7 @@ TEST(Codec, WrongKeyOrPlaceFailsTheTagCheck) {
                  {"other page number", "aes-256:right", 6, 7},
                  {"other salt", "aes-256:right", 5, 8}};
     for (const Case& c : cases) {
-        CodecPtr reader = MakeCodec(c.key, 4096, c.saltSeed);
+        TCodecPtr reader = MakeCodecRecord(c.key, 4096, c.saltSeed);
         std::vector<uint8_t> page = stored;
         EXPECT_FALSE(ReadPage(reader.get(), page, c.pageNumber)) << c.name;
         EXPECT_EQ(StoredError(reader.get()), "Cipher: Invalid password is specified or DB is corrupted")
@@ -137,7 +118,7 @@ TEST(Codec, WrongKeyOrPlaceFailsTheTagCheck) {
 }
 
 TEST(Codec, CounterModePageDecipheredUnderAnotherNumber) {
-    CodecPtr codec = MakeCodec("aes-ctr-256:key", 2048);
+    TCodecPtr codec = MakeCodecRecord("aes-ctr-256:key", 2048);
     const std::vector<uint8_t> plain = MakePage(2048, 4, 16, 2);
     std::vector<uint8_t> stored = WritePage(codec.get(), plain, 4, cdWritePage);
     ASSERT_TRUE(ReadPage(codec.get(), stored, 9));
@@ -146,21 +127,21 @@ TEST(Codec, CounterModePageDecipheredUnderAnotherNumber) {
 
 TEST(Codec, PlainFileReadWithKeyIsNotEncrypted) {
     for (const char* mode : {"aes-256", "aes-ctr-128", "aes-ecb-192"}) {
-        CodecPtr codec = MakeCodec(std::string(mode) + ":key", 4096);
+        TCodecPtr codec = MakeCodecRecord(std::string(mode) + ":key", 4096);
         std::vector<uint8_t> plainPageOne = MakePage(4096, 1, 0, 3);
         EXPECT_FALSE(ReadPage(codec.get(), plainPageOne, 1)) << mode;
         EXPECT_EQ(StoredError(codec.get()), "Cipher: DB is not encrypted") << mode;
         EXPECT_EQ(codec->CipherErrorCode, erCipherNotEncrypted) << mode;
     }
     // Another page of a plain file is only a failed tag.
-    CodecPtr codec = MakeCodec("aes-256:key", 4096);
+    TCodecPtr codec = MakeCodecRecord("aes-256:key", 4096);
     std::vector<uint8_t> plainPage = MakePage(4096, 2, 0, 3);
     EXPECT_FALSE(ReadPage(codec.get(), plainPage, 2));
     EXPECT_EQ(codec->CipherErrorCode, erCipherPassword);
 }
 
 TEST(Codec, NextPassingPageClearsTheStoredError) {
-    CodecPtr codec = MakeCodec("aes-256:key", 1024);
+    TCodecPtr codec = MakeCodecRecord("aes-256:key", 1024);
     std::vector<uint8_t> garbage(1024, 0x5a);
     ASSERT_FALSE(ReadPage(codec.get(), garbage, 2));
     ASSERT_TRUE(codec->ErrorText.has_value());
@@ -171,7 +152,7 @@ TEST(Codec, NextPassingPageClearsTheStoredError) {
 }
 
 TEST(Codec, OtherOperationCodesLeaveThePage) {
-    CodecPtr codec = MakeCodec("aes-256:key", 1024);
+    TCodecPtr codec = MakeCodecRecord("aes-256:key", 1024);
     for (int operation : {1, 4, 5, 8, 100}) {
         SetCodecError(codec.get(), "left over", erCipherPassword);
         std::vector<uint8_t> page = MakePage(1024, 2, 32, operation);
@@ -183,7 +164,7 @@ TEST(Codec, OtherOperationCodesLeaveThePage) {
 }
 
 TEST(Codec, SlotsWithoutKeyPassPagesUnchanged) {
-    CodecPtr codec = MakeCodec("aes-256:key", 1024);
+    TCodecPtr codec = MakeCodecRecord("aes-256:key", 1024);
     SetSlotKey(codec->ReadSlot, nullptr, 0);
     SetSlotKey(codec->WriteSlot, nullptr, 0);
     const std::vector<uint8_t> plain = MakePage(1024, 1, 0, 5);
@@ -195,7 +176,7 @@ TEST(Codec, SlotsWithoutKeyPassPagesUnchanged) {
 
 TEST(Codec, JournalImagesUseTheReadSlotKey) {
     // During a key change the write slot holds the new key; journal images keep the old one.
-    CodecPtr codec = MakeCodec("aes-256:old", 1024);
+    TCodecPtr codec = MakeCodecRecord("aes-256:old", 1024);
     const std::string newKey = "aes-256:new";
     SetSlotKey(codec->WriteSlot, newKey.data(), static_cast<int32_t>(newKey.size()));
     const std::vector<uint8_t> plain = MakePage(1024, 2, 32, 6);
@@ -207,7 +188,7 @@ TEST(Codec, JournalImagesUseTheReadSlotKey) {
 }
 
 TEST(Codec, BufferGrowsWithThePageSize) {
-    CodecPtr codec = MakeCodec("aes-128:key", 512);
+    TCodecPtr codec = MakeCodecRecord("aes-128:key", 512);
     CodecSizeChange(codec.get(), 8192, 0);
     const std::vector<uint8_t> plain = MakePage(8192, 2, 32, 7);
     std::vector<uint8_t> stored = WritePage(codec.get(), plain, 2, cdWritePage);
