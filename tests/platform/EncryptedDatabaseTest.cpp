@@ -228,6 +228,37 @@ TEST_F(EncryptedDatabase, LargeValuesReadFromOverflowPages) {
     EXPECT_EQ(Scalar(*db, "SELECT substr(v, 99001, 9) FROM big").toString(), "overflow ");
 }
 
+// The engine may read part of any page (direct overflow reads take the first bytes of an
+// overflow page): such a read must give the plain bytes of that part of the page.
+TEST_F(EncryptedDatabase, PartialReadsOfAnyPageGivePlainBytes) {
+    auto db = Keyed();
+    db->ExecSQL("CREATE TABLE big (v TEXT)");
+    db->ExecSQL("INSERT INTO big (v) VALUES (:v)", {{"v", QString("overflow ").repeated(3000)}});
+    sqlite3_file* file = nullptr;
+    ASSERT_EQ(sqlite3_file_control(db->Handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file), SQLITE_OK);
+    const int pageSize = Scalar(*db, "PRAGMA page_size").toInt();
+    const int pages = Scalar(*db, "PRAGMA page_count").toInt();
+    ASSERT_GE(pages, 4);
+    struct Slice {
+        int offset, length;
+    } slices[] = {{0, 100}, {0, pageSize - 32}, {4, pageSize - 36}, {1000, 16}, {pageSize - 40, 8}};
+    for (int page = 1; page <= pages; ++page) {
+        QByteArray whole(pageSize, '\0');
+        ASSERT_EQ(file->pMethods->xRead(file, whole.data(), pageSize, qint64(page - 1) * pageSize), SQLITE_OK);
+        for (const Slice& slice : slices) {
+            QByteArray part(slice.length, '\0');
+            ASSERT_EQ(file->pMethods->xRead(file, part.data(), slice.length,
+                                            qint64(page - 1) * pageSize + slice.offset),
+                      SQLITE_OK)
+                << "page " << page << " at " << slice.offset;
+            EXPECT_EQ(part, whole.mid(slice.offset, slice.length)) << "page " << page << " at " << slice.offset;
+        }
+    }
+    QByteArray pageOne(100, '\0');
+    file->pMethods->xRead(file, pageOne.data(), 100, 0);
+    EXPECT_TRUE(pageOne.startsWith("SQLite format 3")) << "the header read gives the plain header";
+}
+
 TEST_F(EncryptedDatabase, EveryPageSize) {
     for (int pageSize : {512, 1024, 8192, 65536}) {
         const QString name = QString("size%1.edb").arg(pageSize);
