@@ -199,21 +199,44 @@ TEST_F(EncryptedDatabase, RollbackRestoresThePages) {
     EXPECT_EQ(IntegrityCheck(*db), "ok");
 }
 
-TEST_F(EncryptedDatabase, SpilledTransactionWithSeveralJournalHeadersRollsBack) {
+class SpilledTransaction : public EncryptedDatabase, public testing::WithParamInterface<int> {};
+
+TEST_P(SpilledTransaction, SeveralJournalHeadersRollBackOrCommit) {
+    const int pageSize = GetParam();
     auto db = Keyed();
+    db->ExecSQL(QString("PRAGMA page_size = %1").arg(pageSize));
     Fill(*db, 400);
-    // With synchronous writes a cache spill starts a new journal header, here one page long.
-    const QString before = Scalar(*db, "SELECT group_concat(body, '|') FROM t").toString();
+    ASSERT_EQ(Scalar(*db, "PRAGMA page_size").toInt(), pageSize);
+    auto bodies = [&db] {
+        return Scalar(*db, "SELECT group_concat(body, '|') FROM t ORDER BY id").toString();
+    };
+    const QString before = bodies();
+    // With synchronous writes a cache spill starts a new journal header; with 512-byte pages
+    // and sectors each header is written as one chunk exactly one page long.
     db->ExecSQL("PRAGMA synchronous = FULL");
     db->ExecSQL("PRAGMA cache_size = 4");
-    db->ExecSQL("BEGIN");
-    db->ExecSQL("UPDATE t SET body = body || randomblob(100)");
-    db->ExecSQL("INSERT INTO t (id, body) SELECT id + 5000, body FROM t");
-    db->ExecSQL("ROLLBACK");
-    EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t").toInt(), 400);
-    EXPECT_EQ(Scalar(*db, "SELECT group_concat(body, '|') FROM t").toString(), before);
+    const QString suffix(300, 'y');
+    auto bigTransaction = [&](const char* end) {
+        db->ExecSQL("BEGIN");
+        db->ExecSQL("UPDATE t SET body = body || :suffix", {{"suffix", suffix}});
+        db->ExecSQL("INSERT INTO t (id, body) SELECT id + 5000, body FROM t");
+        db->ExecSQL("DELETE FROM t WHERE id >= 5000");
+        db->ExecSQL(end);
+    };
+    bigTransaction("ROLLBACK");
+    EXPECT_EQ(bodies(), before);
+    EXPECT_EQ(IntegrityCheck(*db), "ok");
+    bigTransaction("COMMIT");
+    db.reset();
+    db = Keyed();
+    QStringList expected = before.split('|');
+    for (QString& body : expected)
+        body += suffix;
+    EXPECT_EQ(bodies(), expected.join('|'));
     EXPECT_EQ(IntegrityCheck(*db), "ok");
 }
+
+INSTANTIATE_TEST_SUITE_P(PageSizes, SpilledTransaction, testing::Values(512, 4096));
 
 TEST_F(EncryptedDatabase, LargeValuesReadFromOverflowPages) {
     const QString large = QString("overflow ").repeated(30000);
@@ -244,14 +267,16 @@ TEST_F(EncryptedDatabase, PartialReadsOfAnyPageGivePlainBytes) {
     } slices[] = {{0, 100}, {0, pageSize - 32}, {4, pageSize - 36}, {1000, 16}, {pageSize - 40, 8}};
     for (int page = 1; page <= pages; ++page) {
         QByteArray whole(pageSize, '\0');
-        ASSERT_EQ(file->pMethods->xRead(file, whole.data(), pageSize, qint64(page - 1) * pageSize), SQLITE_OK);
+        ASSERT_EQ(file->pMethods->xRead(file, whole.data(), pageSize, qint64(page - 1) * pageSize),
+                  SQLITE_OK);
         for (const Slice& slice : slices) {
             QByteArray part(slice.length, '\0');
             ASSERT_EQ(file->pMethods->xRead(file, part.data(), slice.length,
                                             qint64(page - 1) * pageSize + slice.offset),
                       SQLITE_OK)
                 << "page " << page << " at " << slice.offset;
-            EXPECT_EQ(part, whole.mid(slice.offset, slice.length)) << "page " << page << " at " << slice.offset;
+            EXPECT_EQ(part, whole.mid(slice.offset, slice.length))
+                << "page " << page << " at " << slice.offset;
         }
     }
     QByteArray pageOne(100, '\0');
