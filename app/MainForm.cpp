@@ -6,6 +6,7 @@
 #include "app/LanguageTexts.h"
 #include "app/MainUnit.h"
 #include "app/ProductSettings.h"
+#include "app/UpdateCheck.h"
 #include "library/EditProgramForm.h"
 #include "library/ProgramDescription.h"
 #include "library/ProgramTree.h"
@@ -78,6 +79,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(ui->btnAbout, &QPushButton::clicked, this, Guarded([this] { btnAboutClick(); }));
     connect(ui->btnSettingsTestButton, &QPushButton::clicked, this,
             Guarded([this] { btnSettingsTestButtonClick(); }));
+
+    // Update check.
+    connect(ui->btnDownloadUpdate, &QPushButton::clicked, this,
+            Guarded([this] { btnDownloadUpdateClick(); }));
+    connect(ui->btnInstallUpdate, &QPushButton::clicked, this, Guarded([this] { btnInstallUpdateClick(); }));
 
     // Program library. Key presses reach the tree's handlers through eventFilter.
     connect(ui->cboxListOfSections, &QComboBox::currentIndexChanged, this,
@@ -353,6 +359,15 @@ void TMainForm::btnAboutClick() {
 
 void TMainForm::btnSettingsTestButtonClick() {
     ui->SettingsMemo->appendPlainText(ExecutableFilePath());
+}
+
+// Update check.
+void TMainForm::btnDownloadUpdateClick() {
+    UpdateCheck::CheckForUpdate(ui->SettingsMemo, ui->btnInstallUpdate);
+}
+
+void TMainForm::btnInstallUpdateClick() {
+    UpdateCheck::StartUpdater();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -66,6 +66,12 @@ public:
     void btnAboutClick();
     void btnSettingsTestButtonClick();
 
+    // Update check. The form has no HTTP client of its own and so no work handlers: none of its
+    // requests would ever run them, and the check's own client reports no progress, so the progress
+    // bar and the activity indicator stay still during a check.
+    void btnDownloadUpdateClick();
+    void btnInstallUpdateClick();
+
     // Program library: the program tree, the description under it and the user's own programs.
     void ShowProgramDescription(const QString& name, const QString& frequencyText, bool isProtected);
     void SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount, int seconds);

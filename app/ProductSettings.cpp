@@ -9,6 +9,8 @@ TProductSettings TProductSettings::Load() {
     settings.ProgramDatabasePassword = ini.ReadString("Product", "ProgramDatabasePassword");
     settings.UserDatabasePassword = ini.ReadString("Product", "UserDatabasePassword");
     settings.UpdateHost = ini.ReadString("Product", "UpdateHost");
+    settings.UpdatePort = ini.ReadString("Product", "UpdatePort");
+    settings.UpdateCaFile = ini.ReadString("Product", "UpdateCaFile");
     settings.MakerWebAddress = ini.ReadString("Product", "MakerWebAddress");
     settings.CodePage = ini.ReadString("Product", "CodePage", "windows-1251");
     return settings;

@@ -7,6 +7,8 @@ struct TProductSettings {
     QString ProgramDatabasePassword;
     QString UserDatabasePassword;
     QString UpdateHost;
+    QString UpdatePort;   // empty: the HTTPS default port
+    QString UpdateCaFile; // CA certificates for the update server; empty: the system's store
     QString MakerWebAddress;
     QString CodePage;
 

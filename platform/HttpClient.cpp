@@ -1,0 +1,95 @@
+#include "platform/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <string>
+#include <utility>
+
+namespace {
+
+void InitCurlOnce() {
+    // curl_global_init is not thread-safe itself; a function-local static runs it exactly once.
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (initialised != CURLE_OK)
+        throw THttpError(std::string("HTTP client could not start: ") + curl_easy_strerror(initialised));
+}
+
+struct TReply {
+    QByteArray Body;
+    bool TooLarge = false;
+};
+
+size_t AppendBody(char* data, size_t size, size_t count, void* target) {
+    auto* reply = static_cast<TReply*>(target);
+    const size_t bytes = size * count;
+    if (reply->Body.size() + static_cast<qsizetype>(bytes) > THttpClient::MaxReplySize) {
+        reply->TooLarge = true;
+        return 0; // makes curl stop with a write error
+    }
+    reply->Body.append(data, static_cast<qsizetype>(bytes));
+    return bytes;
+}
+
+void Check(CURLcode code) {
+    if (code != CURLE_OK)
+        throw THttpError(std::string("HTTP client setup failed: ") + curl_easy_strerror(code));
+}
+
+} // namespace
+
+THttpClient::THttpClient(THttpOptions options) : FOptions(std::move(options)), FCurl(nullptr) {
+    InitCurlOnce();
+    FCurl = curl_easy_init();
+    if (!FCurl)
+        throw THttpError("HTTP client could not start");
+}
+
+THttpClient::~THttpClient() {
+    curl_easy_cleanup(static_cast<CURL*>(FCurl));
+}
+
+QString THttpClient::Get(const QString& url) {
+    CURL* curl = static_cast<CURL*>(FCurl);
+    curl_easy_reset(curl);
+    TReply reply;
+    char errorText[CURL_ERROR_SIZE] = {};
+    const QByteArray urlBytes = url.toUtf8();
+    const QByteArray caFile = FOptions.CaFile.toLocal8Bit();
+
+    Check(curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData()));
+    Check(curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L));
+    // HTTPS only, also after a redirect, so a redirect can never lead to plain text.
+    Check(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https"));
+    Check(curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
+    Check(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L));
+    Check(curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L));
+    Check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
+    Check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
+    if (!caFile.isEmpty())
+        Check(curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData()));
+    Check(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, FOptions.ConnectTimeoutMs));
+    Check(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, FOptions.TotalTimeoutMs));
+    // Time-outs without signals: the program may have other threads.
+    Check(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
+    Check(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody));
+    Check(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply));
+    Check(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText));
+
+    const CURLcode result = curl_easy_perform(curl);
+    // The error buffer belongs to this call only.
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    if (reply.TooLarge)
+        throw THttpError("HTTP reply larger than " + std::to_string(MaxReplySize) + " bytes");
+    if (result != CURLE_OK) {
+        // The error text names the failure (host, certificate, time-out), never the URL itself.
+        std::string message = std::string("HTTP request failed: ") + curl_easy_strerror(result);
+        if (errorText[0] != '\0')
+            message += std::string(" (") + errorText + ")";
+        throw THttpError(message);
+    }
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 400)
+        throw THttpError("HTTP request failed with status " + std::to_string(status));
+    return QString::fromUtf8(reply.Body);
+}

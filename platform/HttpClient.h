@@ -1,0 +1,37 @@
+#pragma once
+// One HTTPS GET over libcurl. The peer's certificate and host name are always verified; tests
+// point the client at their own CA with CaFile.
+#include <QString>
+
+#include <stdexcept>
+
+// Any failure of a request: transport, TLS, time-out or an HTTP status of 400 and above. The
+// message names the failure only, never the URL's user part or any other secret.
+class THttpError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct THttpOptions {
+    QString CaFile;                // CA certificates in PEM; empty: the system's store
+    long ConnectTimeoutMs = 10000; // to set up the connection
+    long TotalTimeoutMs = 30000;   // for the whole request, redirects included
+};
+
+class THttpClient {
+public:
+    explicit THttpClient(THttpOptions options = {});
+    ~THttpClient();
+    THttpClient(const THttpClient&) = delete;
+    THttpClient& operator=(const THttpClient&) = delete;
+
+    // The reply body of an HTTPS GET as UTF-8 text; redirects are followed (HTTPS only).
+    QString Get(const QString& url);
+
+    // Larger replies fail rather than fill the memory.
+    static constexpr qsizetype MaxReplySize = 1 << 20;
+
+private:
+    THttpOptions FOptions;
+    void* FCurl; // CURL*, kept out of the header
+};

@@ -1,0 +1,265 @@
+// The update check: reading the server's build data, the decision, and the whole check on the
+// real window against a local HTTPS server; starting the updater.
+#include "AppFixture.h"
+
+#include "app/ProductSettings.h"
+#include "app/UpdateCheck.h"
+#include "fixtures/LocalHttpsServer.h"
+#include "library/IntegerText.h"
+#include "platform/HttpClient.h"
+#include "platform/VersionInfo.h"
+
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QThread>
+
+#include <optional>
+
+namespace {
+
+using namespace UpdateCheck;
+
+// Message lists whose entries name their keys, so a wrong index shows.
+class UpdateDecision : public testing::Test {
+protected:
+    void SetUp() override {
+        InitMainUnit();
+        ErrorMessageList.clear();
+        for (int i = 1; i <= 38; ++i)
+            ErrorMessageList << QString("e%1").arg(i);
+        WarningMessageList.clear();
+        for (int i = 1; i <= 18; ++i)
+            WarningMessageList << QString("w%1 ").arg(i);
+    }
+    void TearDown() override { InitMainUnit(); }
+};
+
+struct TDecisionCase {
+    const char* name;
+    int local;
+    std::optional<QString> reply; // nothing: the request fails
+    std::optional<QString> line;  // nothing: no line
+    bool newer;
+};
+
+TEST_F(UpdateDecision, LineAndButtonForEachReply) {
+    const QString cut = QString(95, 'x') + "     tail";
+    const QString leading = "   " + QString(120, 'y');
+    const TDecisionCase cases[] = {
+        {"newer build", 20108, "20110;New build", "w12 New build", true},
+        {"same build", 20108, "20108;Same build", "w11 ", false},
+        {"older build", 20108, "20100;Old build", std::nullopt, false},
+        {"negative build is older", 20108, "-1;x", std::nullopt, false},
+        {"build 0", 20108, "0;x", "e37", false},
+        {"build 0 against a local 0", 0, "0;x", "e37", false},
+        {"not a number", 20108, "abc;x", "e37", false},
+        {"blank inside the number", 20108, "201 10;x", "e37", false},
+        {"beyond 32 bits", 20108, "99999999999;x", "e37", false},
+        {"no separator", 20108, "20110", "e37", false},
+        {"empty reply", 20108, "", "e37", false},
+        {"request failed", 20108, std::nullopt, "e37", false},
+        {"joined digits compare as numbers: 1.10.0.0 over 2.0.0.1", 2001, "11000;1.10.0.0", "w12 1.10.0.0",
+         true},
+        {"blanks and control characters trimmed", 20108, " \t20110\r ;\t New build \r\n", "w12 New build",
+         true},
+        {"the text runs from the first separator", 20108, "20110;a;b", "w12 a;b", true},
+        {"empty text", 20108, "20110;", "w12 ", true},
+        {"cut to 100 characters, then trimmed", 20108, "20110;" + cut, "w12 " + QString(95, 'x'), true},
+        {"leading blanks count in the 100", 20108, "20110;" + leading, "w12 " + QString(97, 'y'), true},
+    };
+    for (const TDecisionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TUpdateOutcome outcome = DecideUpdate(c.local, [&] {
+            if (!c.reply)
+                throw THttpError("HTTP request failed: Couldn't connect to server");
+            return *c.reply;
+        });
+        EXPECT_EQ(outcome.MemoLine, c.line);
+        EXPECT_EQ(outcome.NewerBuild, c.newer);
+    }
+}
+
+TEST_F(UpdateDecision, OtherFailuresAreNotSwallowed) {
+    EXPECT_THROW(DecideUpdate(20108, []() -> QString { throw std::logic_error("not a request failure"); }),
+                 std::logic_error);
+}
+
+TEST(UpdateBuildNumber, JoinedDigitsOfTheVersion) {
+    const struct {
+        TFileVersion version;
+        int joined;
+    } cases[] = {
+        {{2, 0, 10, 8}, 20108}, {{1, 10, 0, 0}, 11000},           {{2, 0, 0, 1}, 2001},
+        {{0, 0, 0, 0}, 0},      {{2147, 4836, 4, 7}, 2147483647},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JoinedBuildNumber(c.version), c.joined) << c.version.ToText().toStdString();
+    for (const TFileVersion& tooLong :
+         {TFileVersion{2147, 4836, 4, 8}, TFileVersion{65535, 65535, 65535, 65535}})
+        EXPECT_THROW(JoinedBuildNumber(tooLong), TConversionError) << tooLong.ToText().toStdString();
+}
+
+TEST(UpdateBuildNumber, LocalNumberFromTheExecutablesVersionBlock) {
+    EXPECT_EQ(LocalBuildNumber(VERSION_PROBE), 12340); // 1.2.3.40
+    EXPECT_EQ(LocalBuildNumber(CRASH_FREE_EXECUTABLE), 0) << "no version block";
+    EXPECT_EQ(LocalBuildNumber("/nonexistent/KavrelUtility"), 0);
+}
+
+TEST(UpdateBuildNumber, ServerAddress) {
+    TProductSettings product;
+    product.UpdateHost = "update.kavrel.example";
+    EXPECT_EQ(BuildDataUrl(product), "https://update.kavrel.example/files/applicationBuildData.txt");
+    product.UpdatePort = "8443";
+    EXPECT_EQ(BuildDataUrl(product), "https://update.kavrel.example:8443/files/applicationBuildData.txt");
+}
+
+// The real window, its executable at version 1.2.3.40 (local build 12340), product.ini pointing at
+// a local server whose certificate our test CA signed.
+class UpdateWindow : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(QFile::copy(VERSION_PROBE, ExePath("KavrelUtility")));
+        Ca.WriteCertificate(ExePath("update-ca.pem"));
+        TIniFile product(ExePath("product.ini"));
+        product.WriteString("Product", "UpdateHost", "127.0.0.1");
+        product.WriteString("Product", "UpdateCaFile", ExePath("update-ca.pem"));
+        Start();
+    }
+
+    void PointAt(int port) {
+        TIniFile(ExePath("product.ini")).WriteString("Product", "UpdatePort", QString::number(port));
+    }
+
+    QStringList MemoLines() const {
+        const QString text = Form->Form()->SettingsMemo->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split('\n');
+    }
+
+    QString English(const char* section, const char* key) const {
+        return Text(ExePath("languages/english.ini"), section, key);
+    }
+
+    TTestCertificate Ca = TTestCertificate::MakeCa("Kavrel Test CA");
+    TTestCertificate Server = TTestCertificate::MakeServer(Ca, {}, {"127.0.0.1"});
+};
+
+TEST_F(UpdateWindow, EachCheckAddsItsLineAndSetsTheButton) {
+    const TTestCertificate rogue =
+        TTestCertificate::MakeServer(TTestCertificate::MakeCa("Someone Else CA"), {}, {"127.0.0.1"});
+    const QString newer = English("WarningMessages", "wID12");
+    const QString latest = English("WarningMessages", "wID11");
+    const QString failed = English("ErrorMessages", "erID37");
+    ASSERT_FALSE(newer.isEmpty() || latest.isEmpty() || failed.isEmpty());
+    const struct {
+        const char* name;
+        std::optional<TTestReply> reply; // nothing: no server
+        const TTestCertificate* certificate;
+        std::optional<QString> line;
+        bool enabled;
+    } cases[] = {
+        {"newer build", TTestReply::Ok("12341;Build 12341 is out\r\n"), &Server, newer + "Build 12341 is out",
+         true},
+        {"same build", TTestReply::Ok("12340;Same"), &Server, latest, false},
+        {"older build", TTestReply::Ok("12339;Older"), &Server, std::nullopt, false},
+        {"build 0", TTestReply::Ok("0;Nothing"), &Server, failed, false},
+        {"no separator", TTestReply::Ok("12341"), &Server, failed, false},
+        {"file missing", TTestReply::Error(404, "12341;not here"), &Server, failed, false},
+        {"certificate of another CA", TTestReply::Ok("12341;x"), &rogue, failed, false},
+        {"no server", std::nullopt, nullptr, failed, false},
+    };
+    QStringList expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<TLocalHttpsServer> server;
+        if (c.reply) {
+            server.emplace(*c.certificate,
+                           std::map<QByteArray, TTestReply>{{"/files/applicationBuildData.txt", *c.reply}},
+                           1);
+            PointAt(server->Port());
+        } else {
+            PointAt(UnusedLocalPort());
+        }
+        Ui().btnInstallUpdate->setEnabled(true); // every check disables it first
+        QTest::mouseClick(Ui().btnDownloadUpdate, Qt::LeftButton);
+        if (c.line)
+            expected << *c.line;
+        EXPECT_EQ(MemoLines(), expected) << "one line at most per check, the memo is never cleared";
+        EXPECT_EQ(Ui().btnInstallUpdate->isEnabled(), c.enabled);
+        if (server && c.certificate == &Server) {
+            EXPECT_EQ(server->RequestedPaths(), QStringList{"/files/applicationBuildData.txt"});
+        }
+    }
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join('\n').toStdString();
+}
+
+TEST_F(UpdateWindow, WithoutTheCaFileTheServerIsNotTrusted) {
+    TIniFile(ExePath("product.ini")).WriteString("Product", "UpdateCaFile", QString());
+    TLocalHttpsServer server(Server, {{"/files/applicationBuildData.txt", TTestReply::Ok("12341;x")}}, 1);
+    PointAt(server.Port());
+    QTest::mouseClick(Ui().btnDownloadUpdate, Qt::LeftButton);
+    EXPECT_EQ(MemoLines(), QStringList{English("ErrorMessages", "erID37")});
+    EXPECT_FALSE(Ui().btnInstallUpdate->isEnabled());
+    EXPECT_TRUE(server.RequestedPaths().isEmpty());
+}
+
+// An updater script that writes its path and arguments to a marker file, then lingers; it lets go
+// of the test's output at once, so the test run does not wait for it.
+class Updater : public AppTest {
+protected:
+    void WriteUpdater(const QString& folder) {
+        QFile script(QDir(folder).filePath(UpdaterFileName));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QString("#!/bin/sh\nexec </dev/null >/dev/null 2>&1\nprintf '%s\\n' \"$0\" \"$@\" > "
+                             "'%1.part' && mv '%1.part' '%1'\nsleep 3\n")
+                         .arg(Marker())
+                         .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+
+    QString Marker() const { return ExePath("started.txt"); }
+
+    // The marker's lines once the updater wrote them, or nothing after a while.
+    QStringList WaitForMarker() const {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
+            QFile marker(Marker());
+            if (marker.open(QIODevice::ReadOnly))
+                return QString::fromUtf8(marker.readAll()).trimmed().split('\n');
+            QThread::msleep(20);
+        }
+        return {};
+    }
+
+    void ClickUpdate() {
+        Ui().btnInstallUpdate->setEnabled(true);
+        QElapsedTimer timer;
+        timer.start();
+        QTest::mouseClick(Ui().btnInstallUpdate, Qt::LeftButton);
+        EXPECT_LT(timer.elapsed(), 2000) << "the program waited for the updater";
+    }
+};
+
+TEST_F(Updater, StartedFromTheExecutablesFolderFirstThenTheCurrentFolder) {
+    WriteUpdater(ExePath(""));
+    WriteUpdater(WorkPath(""));
+    Start();
+    ClickUpdate();
+    EXPECT_EQ(WaitForMarker(), (QStringList{ExePath(UpdaterFileName), "/checknow"}));
+
+    QFile::remove(Marker());
+    QFile::remove(ExePath(UpdaterFileName));
+    ClickUpdate();
+    EXPECT_EQ(WaitForMarker(), (QStringList{WorkPath(UpdaterFileName), "/checknow"}));
+}
+
+TEST_F(Updater, MissingUpdaterIsNotReported) {
+    Start();
+    ClickUpdate();
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join('\n').toStdString();
+}
+
+} // namespace
