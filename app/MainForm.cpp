@@ -8,6 +8,7 @@
 #include "app/ProductSettings.h"
 #include "app/UpdateCheck.h"
 #include "library/EditProgramForm.h"
+#include "library/ExchangeFile.h"
 #include "library/ProgramDescription.h"
 #include "library/ProgramTree.h"
 #include "library/UserPrograms.h"
@@ -447,4 +448,13 @@ void TMainForm::btnEditProgramInDBClick() {
 
 void TMainForm::btnDeleteProgramFromDBClick() {
     ProgramLibrary::DeleteSelectedUserProgram(ProgramLibraryView());
+}
+
+// ---- exchange files ----
+
+QByteArray TMainForm::BytesToHex(QByteArrayView data) {
+    if (data.isEmpty())
+        return QByteArray();
+    FHexBuffer = ::BytesToHex(data);
+    return FHexBuffer;
 }

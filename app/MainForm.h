@@ -52,6 +52,10 @@ public:
 
     QByteArray FHexBuffer; // hexadecimal text of the last export
 
+    // Exchange files: the hexadecimal text of data, kept in FHexBuffer until the next one; no bytes
+    // give the empty text and leave the buffer as it is.
+    QByteArray BytesToHex(QByteArrayView data);
+
     // Handlers of the frame.
     void DashboardButtonClick(QPushButton* button);
     void PageControlChange(int index);

@@ -13,5 +13,7 @@ TProductSettings TProductSettings::Load() {
     settings.UpdateCaFile = ini.ReadString("Product", "UpdateCaFile");
     settings.MakerWebAddress = ini.ReadString("Product", "MakerWebAddress");
     settings.CodePage = ini.ReadString("Product", "CodePage", "windows-1251");
+    settings.ProgramFileOffset = ini.ReadInteger("Product", "ProgramFileOffset", 0);
+    settings.ComplexFileRotation = ini.ReadString("Product", "ComplexFileRotation");
     return settings;
 }

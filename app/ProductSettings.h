@@ -11,6 +11,8 @@ struct TProductSettings {
     QString UpdateCaFile; // CA certificates for the update server; empty: the system's store
     QString MakerWebAddress;
     QString CodePage;
+    int ProgramFileOffset = 0;   // added to each content byte of a program file
+    QString ComplexFileRotation; // rotation schedule of complex files, "1,3,5"
 
     static TProductSettings Load(); // from product.ini beside the executable; empty values when missing
 };

@@ -1,22 +1,139 @@
 #include "library/EditProgramForm.h"
 
+#include "app/AppPaths.h"
+#include "app/DatabaseConnections.h"
+#include "app/ImageCollections.h"
+#include "app/LanguageTexts.h"
+#include "app/MainForm.h"
 #include "app/MainUnit.h"
+#include "app/ProductSettings.h"
+#include "platform/DataSource.h"
+#include "platform/Dialogs.h"
+#include "platform/Handlers.h"
+#include "platform/IniFile.h"
+#include "platform/Styles.h"
 
 #include "ui_EditProgramForm.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QShowEvent>
+
+#include <algorithm>
+#include <climits>
 
 bool IsNewProgram = true;
 QString EditedProgramName;
 QString EditedProgramText;
+QStringList EditorErrorMessageList;
+QStringList EditorWarningMessageList;
+
+namespace {
+
+// Indexes of EditorErrorMessageList and EditorWarningMessageList.
+enum : int {
+    ConnectError,
+    OpenTableError,
+    ClearRowsError,
+    NewProgramError,
+    ReadRowsError,
+    AddRowError,
+    ProgramFileDamaged,
+    ProgramFileUnreadable,
+    ProgramFileNotOpened,
+    ProgramFileNotExported,
+};
+enum : int { NoNameWarning, NoFrequencyWarning, TooShortWarning };
+
+void ShowError(int index) {
+    TDialogs::Instance().ShowMessage(EditorErrorMessageList.value(index));
+}
+
+void ShowWarning(int index) {
+    TDialogs::Instance().ShowMessage(EditorWarningMessageList.value(index));
+}
+
+// An empty duration cell counts as 0; a cell that is no integer cannot be read.
+int DurationOf(const QVariant& value) {
+    if (value.isNull() || value.toString().trimmed().isEmpty())
+        return 0;
+    return StrToIntStrict(value.toString());
+}
+
+} // namespace
 
 TEditProgramForm::TEditProgramForm(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TEditProgramForm>()) {
     ui->setupUi(this);
     EditProgramForm = this;
+    // The editor keeps the system's own look, whatever the application's style.
+    SetControlStyle(this, "Windows");
+    for (QToolButton* button : findChildren<QToolButton*>())
+        button->setIcon(ButtonIcon(button->objectName()));
+
+    DataSource = new TDataSource(FDTable, this);
+    DataSource->setObjectName("DataSource");
+    DataSource->SetIntegerFields({"ID", "Duration"});
+    ui->DBGrid->setModel(DataSource);
+    // The grid's current row is the table's current record.
+    connect(ui->DBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && FDTable.Active() && !FDTable.Editing())
+                    FDTable.MoveTo(current.row());
+            });
+
+    connect(ui->btnNewProgram, &QToolButton::clicked, this, Guarded([this] { btnNewProgramClick(); }));
+    connect(ui->btnSaveProgram, &QToolButton::clicked, this, Guarded([this] { btnSaveProgramClick(); }));
+    connect(ui->btnNewFrequency, &QToolButton::clicked, this, Guarded([this] { btnNewFrequencyClick(); }));
+    connect(ui->btnDeleteFrequency, &QToolButton::clicked, this,
+            Guarded([this] { btnDeleteFrequencyClick(); }));
+    connect(ui->btnMoveFrequencyUp, &QToolButton::clicked, this,
+            Guarded([this] { btnMoveFrequencyUpClick(); }));
+    connect(ui->btnMoveFrequencyDown, &QToolButton::clicked, this,
+            Guarded([this] { btnMoveFrequencyDownClick(); }));
+    connect(ui->btnImportFrequencies, &QToolButton::clicked, this,
+            Guarded([this] { btnImportFrequenciesClick(); }));
+    connect(ui->btnExportFrequencies, &QToolButton::clicked, this,
+            Guarded([this] { btnExportFrequenciesClick(); }));
+    connect(ui->btnOk, &QPushButton::clicked, this, Guarded([this] { btnOkClick(); }));
+    connect(ui->btnCancel, &QPushButton::clicked, this, Guarded([this] { btnCancelClick(); }));
+
+    RunGuarded([this] { FormCreate(); });
 }
 
 TEditProgramForm::~TEditProgramForm() {
     if (EditProgramForm == this)
         EditProgramForm = nullptr;
+}
+
+void TEditProgramForm::FormCreate() {
+    ReadLanguage();
+    FProgramFileFormat = TProgramFileFormat::FromProduct(TProductSettings::Load());
+    ConfigureConnection(FDConnection3, EditorDatabaseFile);
+    try {
+        FDConnection3.Open();
+    } catch (const std::exception&) {
+        ShowError(ConnectError);
+    }
+}
+
+void TEditProgramForm::ReadLanguage() {
+    const QString language = ReadLanguageSetting(BesideExecutable("settings.ini"));
+    const TIniFile texts(BesideExecutable(ChooseLanguageFile(language).FileName));
+    ui->lblFrequencies->setText(texts.ReadString("Labels", "lepID1"));
+    ui->lblProgramName->setText(texts.ReadString("Labels", "lepID2"));
+    ui->lblDefaultTime->setText(texts.ReadString("Labels", "lepID3"));
+    const QList<QToolButton*> buttons{
+        ui->btnNewProgram,      ui->btnSaveProgram,       ui->btnNewFrequency,      ui->btnDeleteFrequency,
+        ui->btnMoveFrequencyUp, ui->btnMoveFrequencyDown, ui->btnImportFrequencies, ui->btnExportFrequencies};
+    for (int i = 0; i < buttons.size(); ++i)
+        buttons[i]->setToolTip(texts.ReadString("Hints", QString("hepID%1").arg(i + 1)));
+    EditorErrorMessageList = ReadMessageList(texts, "ErrorMessages", "erepID", EditorErrorMessageCount);
+    EditorWarningMessageList = ReadMessageList(texts, "WarningMessages", "wepID", EditorWarningMessageCount);
+}
+
+int TEditProgramForm::DefaultDuration() const {
+    return StrToIntDef(ui->DefaultTimeEdit->text(), DefaultProgramDuration);
 }
 
 void TEditProgramForm::CreateNewProgram() {
@@ -29,4 +146,268 @@ void TEditProgramForm::EditMyProgram(const QString& name, const QString& frequen
     IsNewProgram = false;
     EditedProgramName = name;
     EditedProgramText = frequencyText;
+    try {
+        ClearRows();
+    } catch (const std::exception&) {
+        ShowError(ClearRowsError);
+    }
+}
+
+void TEditProgramForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The window may be activated again while open (after a message box); the table is prepared
+    // once per opening.
+    if (!FOpeningPrepared) {
+        FOpeningPrepared = true;
+        RunGuarded([this] { FormActivate(); });
+    }
+}
+
+void TEditProgramForm::FormActivate() {
+    try {
+        FDTable.SetTableName(EditorTableName);
+        FDTable.SetIndexFieldNames("ID");
+        FDTable.Open();
+    } catch (const std::exception&) {
+        ShowError(OpenTableError);
+    }
+    DataSource->Reload();
+    ShowGridCurrent();
+    if (IsNewProgram) {
+        btnNewProgramClick();
+        return;
+    }
+    ui->ProgramNameEdit->setText(EditedProgramName);
+    // A failure in the text leaves the rows before it; it reaches the standard exception box.
+    ReadFrequencyRows(EditedProgramText,
+                      [this](const TFrequencyRow& row) { AppendRow(row.Id, row.Frequency, row.Duration); });
+}
+
+void TEditProgramForm::ClearRows() {
+    FDQuery3.SetSQL("DELETE FROM UserFrequencies");
+    FDQuery3.ExecSQL();
+}
+
+void TEditProgramForm::AppendRow(int id, const QString& frequency, int duration) {
+    try {
+        FDTable.Append();
+        FDTable.SetFieldValue("ID", id);
+        FDTable.SetFieldValue("Frequency", frequency);
+        FDTable.SetFieldValue("Duration", duration);
+        FDTable.Post();
+    } catch (...) {
+        FDTable.Cancel();
+        DataSource->Reload();
+        throw;
+    }
+    DataSource->Reload();
+    ShowGridCurrent();
+}
+
+void TEditProgramForm::ShowGridCurrent() {
+    if (FDTable.Active() && FDTable.RecNo() >= 0)
+        ui->DBGrid->setCurrentIndex(
+            DataSource->index(FDTable.RecNo(), qMax(0, ui->DBGrid->currentIndex().column())));
+}
+
+void TEditProgramForm::btnNewProgramClick() {
+    try {
+        const int duration = DefaultDuration();
+        ClearRows();
+        FDTable.Refresh();
+        DataSource->Reload();
+        AppendRow(1, QString(), duration);
+        ui->ProgramNameEdit->clear();
+    } catch (const std::exception&) {
+        ShowError(NewProgramError);
+    }
+}
+
+void TEditProgramForm::btnNewFrequencyClick() {
+    try {
+        const int duration = DefaultDuration();
+        PostGridEdit();
+        FDTable.Last();
+        const int lastId = FDTable.RecordCount() == 0 ? 0 : FDTable.FieldValue("ID").toInt();
+        AppendRow(lastId + 1, QString(), duration);
+    } catch (const std::exception&) {
+        ShowError(AddRowError);
+    }
+}
+
+void TEditProgramForm::btnDeleteFrequencyClick() {
+    PostGridEdit();
+    const QModelIndex current = ui->DBGrid->currentIndex();
+    if (current.isValid() && FDTable.Active())
+        FDTable.MoveTo(current.row());
+    // On an empty table the data-access layer's failure goes to the standard exception box.
+    try {
+        FDTable.Delete();
+    } catch (...) {
+        DataSource->Reload();
+        throw;
+    }
+    DataSource->Reload();
+    ShowGridCurrent();
+}
+
+void TEditProgramForm::btnMoveFrequencyUpClick() {
+    // The button is shown with its hint; moving rows is not offered.
+}
+
+void TEditProgramForm::btnMoveFrequencyDownClick() {
+    // The button is shown with its hint; moving rows is not offered.
+}
+
+void TEditProgramForm::PostGridEdit() {
+    // A cell editor is a visible child of the grid's viewport. The view's commit and close slots are
+    // not public; they are reached as slots, and both ignore a widget that is no cell editor.
+    for (QWidget* editor : ui->DBGrid->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!editor->isVisible())
+            continue;
+        QMetaObject::invokeMethod(ui->DBGrid, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+        QMetaObject::invokeMethod(ui->DBGrid, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
+}
+
+std::vector<TFrequencyEntry> TEditProgramForm::ReadRows() {
+    if (!FDTable.Active())
+        throw TDbError("The table is not open", 0);
+    std::vector<TFrequencyEntry> entries;
+    const int current = FDTable.RecNo();
+    for (FDTable.First(); !FDTable.Eof(); FDTable.Next())
+        entries.push_back(
+            {FDTable.FieldValue("Frequency").toString(), DurationOf(FDTable.FieldValue("Duration"))});
+    FDTable.MoveTo(current);
+    return entries;
+}
+
+void TEditProgramForm::btnSaveProgramClick() {
+    if (ui->ProgramNameEdit->text().isEmpty()) {
+        ShowWarning(NoNameWarning);
+        return;
+    }
+    const int defaultDuration = DefaultDuration();
+    if (defaultDuration < MinimumDuration) {
+        ShowWarning(TooShortWarning);
+        return;
+    }
+    const QString name = ui->ProgramNameEdit->text();
+    std::vector<TFrequencyEntry> entries;
+    try {
+        PostGridEdit();
+        entries = ReadRows();
+    } catch (const std::exception&) {
+        ShowError(ReadRowsError);
+        return;
+    }
+    if (entries.empty() || entries.front().Duration < MinimumDuration) {
+        ShowWarning(TooShortWarning);
+        return;
+    }
+    const QString text = BuildFrequencyText(defaultDuration, entries);
+    const TFrequencySummary summary = ParseFrequencyText(text);
+    // The stored total is 32 bits; a larger sum is kept at the largest value rather than wrapped.
+    const int seconds = static_cast<int>(std::min<qint64>(summary.TotalSeconds, INT_MAX));
+    if (MainForm)
+        MainForm->SaveMyProgram(name, text, summary.Count, seconds);
+}
+
+void TEditProgramForm::CloseDataset() {
+    FDTable.Close();
+    DataSource->Reload();
+}
+
+void TEditProgramForm::btnOkClick() {
+    btnSaveProgramClick();
+    CloseDataset();
+    if (MainForm)
+        MainForm->ShowMyProgramsSearchResults();
+    done(QDialog::Accepted);
+}
+
+void TEditProgramForm::btnCancelClick() {
+    CloseDataset();
+    if (MainForm)
+        MainForm->ShowMyProgramsSearchResults();
+    done(QDialog::Rejected);
+}
+
+void TEditProgramForm::done(int) {
+    RunGuarded([this] { FormClose(); });
+    // The callers ignore the modal result; closing always ends with Cancel.
+    QDialog::done(QDialog::Rejected);
+}
+
+void TEditProgramForm::FormClose() {
+    FOpeningPrepared = false;
+    CloseDataset();
+    if (MainForm)
+        MainForm->ShowMyProgramsSearchResults();
+}
+
+// ---- program files ----
+
+void TEditProgramForm::btnExportFrequenciesClick() {
+    const int defaultDuration = DefaultDuration();
+    try {
+        const QString name = ui->ProgramNameEdit->text();
+        const QString chosen = TDialogs::Instance().SaveFileName(QString(), ProgramFileFilter, name);
+        if (chosen.isEmpty())
+            return;
+        // The extension is added also to a name that has it already.
+        QFile file(chosen + ProgramFileExtension);
+        const bool created = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        const QString text = BuildFrequencyText(defaultDuration, ReadRows());
+        const QByteArray content = ProgramFileContent(name, text, FProgramFileFormat.CodePage);
+        const THexWriter toHex = [](QByteArrayView frame) {
+            return MainForm ? MainForm->BytesToHex(frame) : BytesToHex(frame);
+        };
+        const QByteArray hex =
+            EncodeExchangeFile(content, FProgramFileFormat.Scrambler, FProgramFileFormat.CodePage, toHex);
+        if (!created) {
+            ShowError(ProgramFileNotOpened);
+            return;
+        }
+        if (file.write(hex) != hex.size() || !file.flush())
+            throw std::runtime_error(file.errorString().toStdString());
+        file.close();
+    } catch (const std::exception&) {
+        ShowError(ProgramFileNotExported);
+    }
+}
+
+void TEditProgramForm::btnImportFrequenciesClick() {
+    try {
+        const QString path = TDialogs::Instance().OpenFileName(QString(), ProgramFileFilter);
+        if (path.isEmpty())
+            return;
+        ui->ProgramNameEdit->setText(ProgramNameOfFile(path));
+        QFile file(path);
+        // A typed name of a missing file is never read.
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(file.errorString().toStdString());
+        const TExchangeBytes bytes = ReadExchangeBytes(file);
+        file.close();
+        IsNewProgram = true;
+        try {
+            ClearRows();
+            FDTable.Refresh();
+            DataSource->Reload();
+            const TExchangeFileReading reading =
+                DecodeExchangeFile(bytes, FProgramFileFormat.Scrambler, FProgramFileFormat.CodePage);
+            if (!reading.Matches) {
+                ShowError(ProgramFileDamaged);
+                return;
+            }
+            ReadProgramFileRows(
+                FProgramFileFormat.CodePage.ToUnicode(reading.Content),
+                [this](const TFrequencyRow& row) { AppendRow(row.Id, row.Frequency, row.Duration); });
+        } catch (...) {
+            ShowError(ProgramFileUnreadable);
+        }
+    } catch (const std::exception&) {
+        ShowError(ProgramFileNotOpened);
+    }
 }

@@ -1,14 +1,31 @@
 #pragma once
-// The program editor window, shown modally when the user creates or edits a program.
+// The program editor window, shown modally when the user creates or edits a program. Its rows live
+// in the working table UserFrequencies of its own plain database; saving hands the program to the
+// main window.
+#include "library/FrequencyText.h"
+#include "library/ProgramFile.h"
+#include "platform/DbConnection.h"
+
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
+
+class TDataSource;
 
 // What the next opening of the editor works on: a new program, or the stored one named here.
 extern bool IsNewProgram;
 extern QString EditedProgramName;
 extern QString EditedProgramText;
+// erepID1..erepID10 and wepID1..wepID3 of the language file; index = key number - 1.
+extern QStringList EditorErrorMessageList;
+extern QStringList EditorWarningMessageList;
+
+inline constexpr int EditorErrorMessageCount = 10;
+inline constexpr int EditorWarningMessageCount = 3;
+inline constexpr const char* EditorTableName = "UserFrequencies";
 
 namespace Ui {
 class TEditProgramForm;
@@ -27,6 +44,45 @@ public:
     void CreateNewProgram();
     void EditMyProgram(const QString& name, const QString& frequencyText);
 
+    // Handlers.
+    void FormActivate();
+    void FormClose();
+    void btnNewProgramClick();
+    void btnSaveProgramClick();
+    void btnNewFrequencyClick();
+    void btnDeleteFrequencyClick();
+    void btnMoveFrequencyUpClick();
+    void btnMoveFrequencyDownClick();
+    void btnOkClick();
+    void btnCancelClick();
+    void btnImportFrequenciesClick();
+    void btnExportFrequenciesClick();
+
+    // Every closing (OK, Cancel, the window's close box, Escape) ends the opening here.
+    void done(int result) override;
+
+    TDbConnection FDConnection3; // db/programDB.db, plain
+    TDbTable FDTable{&FDConnection3};
+    TDbQuery FDQuery3{&FDConnection3};
+    TDataSource* DataSource = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void FormCreate();
+    void ReadLanguage();
+    int DefaultDuration() const;
+    void ClearRows();
+    void AppendRow(int id, const QString& frequency, int duration);
+    // Posts a cell that is still being typed in the grid.
+    void PostGridEdit();
+    // The rows in ascending ID; throws when the table is closed or a duration is no integer.
+    std::vector<TFrequencyEntry> ReadRows();
+    void CloseDataset();
+    void ShowGridCurrent();
+
     std::unique_ptr<Ui::TEditProgramForm> ui;
+    TProgramFileFormat FProgramFileFormat;
+    bool FOpeningPrepared = false;
 };

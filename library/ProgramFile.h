@@ -1,0 +1,35 @@
+#pragma once
+// Program files (".kvp"): one program of the editor as an exchange file whose content is the name,
+// ": " and the frequency text, in the code page, scrambled with the program-file offset.
+#include "library/ExchangeFile.h"
+#include "library/FrequencyText.h"
+#include "platform/CodePage.h"
+
+#include <QString>
+
+#include <functional>
+
+struct TProductSettings;
+
+inline constexpr const char* ProgramFileFilter = "Kavrel Program (*.kvp)";
+inline constexpr const char* ProgramFileExtension = ".kvp";
+
+// The settings of the format: a file can only be read with the settings it was written with.
+struct TProgramFileFormat {
+    TProgramFileScrambler Scrambler{0};
+    TCodePage CodePage;
+
+    static TProgramFileFormat FromProduct(const TProductSettings& product);
+};
+
+// name + ": " + frequency text in the code page.
+QByteArray ProgramFileContent(const QString& name, const QString& frequencyText, const TCodePage& codePage);
+
+// The file's name without its folder and without its last extension.
+QString ProgramNameOfFile(const QString& path);
+
+// The rows of a program file's content. Everything up to the first ":" is the name and is passed
+// over; every ":" empties the buffer; "[" is not special, so the default is read from the buffer
+// without the ": [" remains in front. Rows are handed over as they are read, so those before a
+// failure stay with the caller. Throws TConversionError at a "]" or ")" without an integer.
+void ReadProgramFileRows(const QString& content, const std::function<void(const TFrequencyRow&)>& onRow);

@@ -1,0 +1,95 @@
+#include "platform/DataSource.h"
+
+#include "platform/DbConnection.h"
+#include "platform/Dialogs.h"
+
+#include <exception>
+
+TDataSource::TDataSource(TDbTable& table, QObject* parent) : QAbstractTableModel(parent), FTable(table) {}
+
+void TDataSource::Reload() {
+    beginResetModel();
+    FFields = FTable.Active() ? FTable.FieldNames() : QStringList();
+    endResetModel();
+}
+
+int TDataSource::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !FTable.Active() ? 0 : FTable.RecordCount();
+}
+
+int TDataSource::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(FFields.size());
+}
+
+QVariant TDataSource::ValueAt(int row, const QString& field) const {
+    if (FTable.Editing())
+        return row == FTable.RecNo() ? FTable.FieldValue(field) : QVariant();
+    // The table has one current record; reading another row moves it there and back, as a grid
+    // reading its dataset does.
+    auto& table = const_cast<TDbTable&>(FTable);
+    const int current = table.RecNo();
+    const bool eof = table.Eof();
+    table.MoveTo(row);
+    const QVariant value = table.FieldValue(field);
+    table.MoveTo(current);
+    if (eof)
+        table.Next();
+    return value;
+}
+
+QVariant TDataSource::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole) || index.row() >= rowCount() ||
+        index.column() >= FFields.size())
+        return QVariant();
+    try {
+        const QVariant value = ValueAt(index.row(), FFields[index.column()]);
+        return value.isNull() ? QVariant(QString()) : value;
+    } catch (const std::exception&) {
+        return QVariant();
+    }
+}
+
+QVariant TDataSource::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return FFields.value(section);
+    return QVariant();
+}
+
+Qt::ItemFlags TDataSource::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+bool TDataSource::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= rowCount() ||
+        index.column() >= FFields.size())
+        return false;
+    const QString field = FFields[index.column()];
+    QVariant stored = value;
+    if (FIntegerFields.contains(field)) {
+        const QString text = value.toString().trimmed();
+        bool ok = true;
+        stored = text.isEmpty() ? QVariant() : QVariant(text.toInt(&ok));
+        if (!ok) {
+            TDialogs::Instance().ShowException(QString("'%1' is not a valid integer value").arg(text));
+            return false;
+        }
+    } else {
+        stored = value.toString();
+    }
+    try {
+        FTable.MoveTo(index.row());
+        FTable.SetFieldValue(field, stored);
+        FTable.Post();
+    } catch (const std::exception& error) {
+        FTable.Cancel();
+        TDialogs::Instance().ShowException(QString::fromUtf8(error.what()));
+        return false;
+    }
+    // Posting reloads the table, and a changed ID can reorder the rows.
+    emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, columnCount() - 1));
+    return true;
+}

@@ -1,0 +1,688 @@
+// The program editor on the real window with the sample databases: opening, rows, the save checks,
+// closing, and program files.
+#include "AppFixture.h"
+
+#include "library/EditProgramForm.h"
+#include "library/ExchangeFile.h"
+#include "library/ProgramTree.h"
+#include "platform/CodePage.h"
+
+#include "ui_EditProgramForm.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <optional>
+#include <ostream>
+
+namespace {
+
+QString U(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+
+const QString RelaxText = "[300] 7.83; (600) 10; 20;.";
+
+// A program file written as the format says, with the offset of the product settings in use.
+QByteArray ProgramFile(const QByteArray& content) {
+    const int offset =
+        TIniFile(QString(KAVREL_BIN_DIR) + "/product.ini").ReadInteger("Product", "ProgramFileOffset");
+    return EncodeExchangeFile(content, TProgramFileScrambler(static_cast<quint8>(offset)),
+                              TCodePage("windows-1251"));
+}
+
+class ProgramEditorWindow : public AppTest {
+protected:
+    void TearDown() override {
+        Editor.reset(); // before the main window that parents it
+        AppTest::TearDown();
+    }
+
+    // The main window on the Complex page with the user programs listed, and the editor made.
+    void StartEditor() {
+        Start();
+        Form->show();
+        QTest::mouseClick(Ui().gbtnCreateComplex, Qt::LeftButton);
+        Ui().cboxListOfSections->setCurrentIndex(UserProgramsSection);
+        Editor = std::make_unique<TEditProgramForm>(Form.get());
+        Dialogs->Shown.clear();
+    }
+
+    void OpenNew() {
+        Editor->CreateNewProgram();
+        Editor->show();
+    }
+    void OpenStored(const QString& name, const QString& text) {
+        Editor->EditMyProgram(name, text);
+        Editor->show();
+    }
+
+    Ui::TEditProgramForm& Ed() { return *Editor->Form(); }
+    QAbstractItemModel* Grid() { return Ed().DBGrid->model(); }
+
+    // The working table as "ID|Frequency|Duration", in ID order.
+    QStringList TableRows() {
+        TDbQuery query(&Editor->FDConnection3);
+        query.SetSQL("SELECT ID, Frequency, Duration FROM UserFrequencies ORDER BY ID, rowid");
+        query.Open();
+        QStringList rows;
+        for (; !query.Eof(); query.Next())
+            rows << query.Field(0).toString() + "|" + query.Field(1).toString() + "|" +
+                        query.Field(2).toString();
+        return rows;
+    }
+
+    // What the grid shows, in the same form.
+    QStringList GridRows() {
+        QStringList rows;
+        for (int row = 0; row < Grid()->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < Grid()->columnCount(); ++column)
+                cells << Grid()->index(row, column).data().toString();
+            rows << cells.join("|");
+        }
+        return rows;
+    }
+
+    QStringList UserRows() {
+        TDbQuery query(&Form->FDConnection2);
+        query.SetSQL("SELECT fNumber, fName, fFrequencies, fQuantityFreq, fDuration FROM UserPrograms "
+                     "ORDER BY fNumber");
+        query.Open();
+        QStringList rows;
+        for (; !query.Eof(); query.Next()) {
+            QStringList cells;
+            for (int i = 0; i < 5; ++i)
+                cells << query.Field(i).toString();
+            rows << cells.join("|");
+        }
+        return rows;
+    }
+
+    void SetCell(int row, const QString& column, const QVariant& value) {
+        const int columnIndex = ColumnOf(column);
+        ASSERT_GE(columnIndex, 0) << column.toStdString();
+        ASSERT_TRUE(Grid()->setData(Grid()->index(row, columnIndex), value));
+    }
+    int ColumnOf(const QString& column) {
+        for (int i = 0; i < Grid()->columnCount(); ++i)
+            if (Grid()->headerData(i, Qt::Horizontal).toString() == column)
+                return i;
+        return -1;
+    }
+    void SelectRow(int row) { Ed().DBGrid->setCurrentIndex(Grid()->index(row, 1)); }
+
+    // The rows of a program as the user would type them: a new program, then each frequency.
+    void TypeProgram(const QString& name, const QString& defaultTime,
+                     const QList<std::pair<QString, QVariant>>& rows) {
+        Ed().DefaultTimeEdit->setText(defaultTime);
+        Ed().btnNewProgram->click();
+        Ed().btnDeleteFrequency->click();
+        for (int i = 0; i < rows.size(); ++i) {
+            Ed().btnNewFrequency->click();
+            SetCell(i, "Frequency", rows[i].first);
+            SetCell(i, "Duration", rows[i].second);
+        }
+        Ed().ProgramNameEdit->setText(name);
+    }
+
+    QString Error(int index) { return EditorErrorMessageList.value(index); }
+    QString Warning(int index) { return EditorWarningMessageList.value(index); }
+    QStringList Shown() { return Dialogs->Texts(); }
+
+    QStringList TreeNames() {
+        QStringList names;
+        QTreeWidget* tree = Ui().DBTreeView;
+        for (int i = 0; i + 1 < tree->topLevelItemCount(); ++i)
+            names << tree->topLevelItem(i)->text(0);
+        return names;
+    }
+
+    void WriteFile(const QString& path, const QByteArray& data) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+    QByteArray ReadFile(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    std::unique_ptr<TEditProgramForm> Editor;
+};
+
+// ---- creating and opening ----
+
+TEST_F(ProgramEditorWindow, CreationReadsItsLanguageKeys) {
+    WriteSettings("Russian");
+    StartEditor();
+    const QString file = ExePath("languages/russian.ini");
+    EXPECT_EQ(Ed().lblFrequencies->text(), Text(file, "Labels", "lepID1"));
+    EXPECT_EQ(Ed().lblProgramName->text(), Text(file, "Labels", "lepID2"));
+    EXPECT_EQ(Ed().lblDefaultTime->text(), Text(file, "Labels", "lepID3"));
+    EXPECT_EQ(Ed().btnNewProgram->toolTip(), Text(file, "Hints", "hepID1"));
+    EXPECT_EQ(Ed().btnMoveFrequencyUp->toolTip(), Text(file, "Hints", "hepID5"));
+    EXPECT_EQ(Ed().btnExportFrequencies->toolTip(), Text(file, "Hints", "hepID8"));
+    ASSERT_EQ(EditorErrorMessageList.size(), 10);
+    ASSERT_EQ(EditorWarningMessageList.size(), 3);
+    EXPECT_EQ(Error(0), Text(file, "ErrorMessages", "erepID1"));
+    EXPECT_EQ(Error(9), Text(file, "ErrorMessages", "erepID10"));
+    EXPECT_EQ(Warning(2), Text(file, "WarningMessages", "wepID3"));
+    EXPECT_FALSE(Error(9).isEmpty());
+    EXPECT_EQ(Editor->windowTitle(), "Edit Program") << "not translated";
+    EXPECT_EQ(Ed().btnOk->text(), "OK");
+    EXPECT_TRUE(Editor->FDConnection3.Connected());
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+}
+
+TEST_F(ProgramEditorWindow, AnUnknownLanguageIsEnglish) {
+    WriteSettings("Klingon");
+    StartEditor();
+    EXPECT_EQ(Ed().lblDefaultTime->text(), Text(ExePath("languages/english.ini"), "Labels", "lepID3"));
+    EXPECT_EQ(Warning(0), Text(ExePath("languages/english.ini"), "WarningMessages", "wepID1"));
+}
+
+TEST_F(ProgramEditorWindow, NewProgramHasOneRowAndNoName) {
+    StartEditor();
+    Editor->FDConnection3.ExecSQL("INSERT INTO UserFrequencies VALUES (7, 'left over', 60)");
+    Ed().ProgramNameEdit->setText("old name");
+    Ed().DefaultTimeEdit->setText("120");
+    OpenNew();
+    EXPECT_EQ(TableRows(), QStringList{"1||120"});
+    EXPECT_EQ(GridRows(), QStringList{"1||120"});
+    EXPECT_EQ(Grid()->headerData(1, Qt::Horizontal).toString(), "Frequency");
+    EXPECT_EQ(Ed().ProgramNameEdit->text(), "");
+    EXPECT_EQ(Ed().DefaultTimeEdit->text(), "120");
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+}
+
+TEST_F(ProgramEditorWindow, StoredProgramIsReadIntoRows) {
+    StartEditor();
+    Ed().DefaultTimeEdit->setText("120");
+    OpenStored("Relax", "[300] 7.83; (600) 10;.");
+    EXPECT_EQ(TableRows(), (QStringList{"1|7.83|300", "2|10|600"}));
+    EXPECT_EQ(GridRows(), TableRows());
+    EXPECT_EQ(Ed().ProgramNameEdit->text(), "Relax");
+    EXPECT_EQ(Ed().DefaultTimeEdit->text(), "120") << "the program's default only fills the durations";
+    EXPECT_FALSE(IsNewProgram);
+
+    // Saved unchanged: the same durations under the field's default.
+    Ed().btnSaveProgram->click();
+    EXPECT_EQ(UserRows(), QStringList{"1|Relax|[120] (300) 7.83; (600) 10;.|2|900"});
+}
+
+TEST_F(ProgramEditorWindow, StoredTextWithABadDurationKeepsTheRowsBefore) {
+    StartEditor();
+    OpenStored("Broken", U(u"[300] Ы; (x) 2; 3;."));
+    EXPECT_EQ(TableRows(), QStringList{U(u"1|Ы|300")});
+    ASSERT_EQ(Dialogs->Shown.size(), 1);
+    EXPECT_EQ(Dialogs->Shown[0].Kind, "exception");
+    EXPECT_TRUE(Editor->isVisible());
+}
+
+TEST_F(ProgramEditorWindow, PreparedOncePerOpening) {
+    StartEditor();
+    OpenNew();
+    Ed().btnNewFrequency->click();
+    // Shown again while open (the window system activates it again): the rows stay.
+    Editor->hide();
+    Editor->show();
+    EXPECT_EQ(TableRows(), (QStringList{"1||300", "2||300"}));
+    Editor->close();
+    OpenStored("A", "[60] 1;.");
+    EXPECT_EQ(TableRows(), QStringList{"1|1|60"}) << "the next opening prepares again";
+}
+
+// ---- rows ----
+
+TEST_F(ProgramEditorWindow, RowsAreAddedAfterTheLastIdAndDeletedWithoutRenumbering) {
+    StartEditor();
+    OpenNew();
+    Ed().btnDeleteFrequency->click();
+    EXPECT_EQ(TableRows(), QStringList{});
+    Ed().DefaultTimeEdit->setText("45");
+    Ed().btnNewFrequency->click();
+    EXPECT_EQ(TableRows(), QStringList{"1||45"}) << "an empty table starts at 1";
+    Ed().DefaultTimeEdit->setText("abc");
+    Ed().btnNewFrequency->click();
+    Ed().btnNewFrequency->click();
+    EXPECT_EQ(TableRows(), (QStringList{"1||45", "2||300", "3||300"}));
+
+    SelectRow(1);
+    Ed().btnDeleteFrequency->click();
+    Ed().btnNewFrequency->click();
+    EXPECT_EQ(TableRows(), (QStringList{"1||45", "3||300", "4||300"}));
+    EXPECT_EQ(GridRows(), TableRows());
+
+    // The move buttons do nothing.
+    SelectRow(2);
+    Ed().btnMoveFrequencyUp->click();
+    Ed().btnMoveFrequencyDown->click();
+    EXPECT_EQ(TableRows(), (QStringList{"1||45", "3||300", "4||300"}));
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+}
+
+TEST_F(ProgramEditorWindow, DeletingFromAnEmptyTableReachesTheExceptionBox) {
+    StartEditor();
+    OpenNew();
+    Ed().btnDeleteFrequency->click();
+    EXPECT_TRUE(Dialogs->Shown.isEmpty());
+    Ed().btnDeleteFrequency->click();
+    ASSERT_EQ(Dialogs->Shown.size(), 1);
+    EXPECT_EQ(Dialogs->Shown[0].Kind, "exception");
+}
+
+TEST_F(ProgramEditorWindow, GridCellsAreStoredAtOnce) {
+    StartEditor();
+    OpenNew();
+    SetCell(0, "Frequency", U(u"7.83 Гц"));
+    SetCell(0, "Duration", "600");
+    EXPECT_EQ(TableRows(), QStringList{U(u"1|7.83 Гц|600")});
+    // A duration that is no integer is refused with the standard box and the cell keeps its value.
+    EXPECT_FALSE(Grid()->setData(Grid()->index(0, ColumnOf("Duration")), "ten"));
+    EXPECT_EQ(TableRows(), QStringList{U(u"1|7.83 Гц|600")});
+    ASSERT_EQ(Dialogs->Shown.size(), 1);
+    EXPECT_EQ(Dialogs->Shown[0].Kind, "exception");
+    SetCell(0, "Duration", "");
+    EXPECT_EQ(TableRows(), QStringList{U(u"1|7.83 Гц|")});
+}
+
+TEST_F(ProgramEditorWindow, ACellStillBeingTypedIsPartOfTheSave) {
+    StartEditor();
+    OpenNew();
+    Ed().ProgramNameEdit->setText("Typed");
+    const QModelIndex cell = Grid()->index(0, ColumnOf("Frequency"));
+    Ed().DBGrid->setCurrentIndex(cell);
+    Ed().DBGrid->edit(cell);
+    auto* cellEditor = Ed().DBGrid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(cellEditor, nullptr);
+    QTest::keyClicks(cellEditor, "7.83");
+    Ed().btnSaveProgram->click();
+    EXPECT_EQ(UserRows(), QStringList{"1|Typed|[300] 7.83;.|1|300"});
+}
+
+// ---- saving ----
+
+struct TSaveCase {
+    const char* Name;
+    QString ProgramName;
+    QString DefaultTime;
+    QList<std::pair<QString, QVariant>> Rows;
+    std::optional<int> Warning; // the warning shown, or the program is saved
+    QString Text{};
+    int Count = 0;
+    int Seconds = 0;
+};
+
+void PrintTo(const TSaveCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ProgramEditorSave : public ProgramEditorWindow, public testing::WithParamInterface<TSaveCase> {};
+
+TEST_P(ProgramEditorSave, ChecksThenHandsTheProgramOver) {
+    const TSaveCase& c = GetParam();
+    StartEditor();
+    OpenNew();
+    TypeProgram(c.ProgramName, c.DefaultTime, c.Rows);
+    Dialogs->Shown.clear();
+    Ed().btnSaveProgram->click();
+    if (c.Warning) {
+        EXPECT_EQ(Shown(), QStringList{"message: " + Warning(*c.Warning)});
+        EXPECT_EQ(UserRows(), QStringList{});
+    } else {
+        EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+        EXPECT_EQ(
+            UserRows(),
+            QStringList{QString("1|%1|%2|%3|%4").arg(c.ProgramName, c.Text).arg(c.Count).arg(c.Seconds)});
+    }
+    EXPECT_TRUE(Editor->isVisible()) << "saving does not close the editor";
+    EXPECT_EQ(TableRows().size(), c.Rows.size()) << "nor change the rows";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramEditorSave,
+    testing::Values(
+        TSaveCase{"NoName", "", "300", {{"1", 300}}, 0},
+        TSaveCase{"BlanksAreAName", "  ", "300", {{"1", 300}}, std::nullopt, "[300] 1;.", 1, 300},
+        TSaveCase{"DefaultNoIntegerIs300", "P", "abc", {{"1", 300}}, std::nullopt, "[300] 1;.", 1, 300},
+        TSaveCase{"DefaultWithLeadingBlank", "P", " 60", {{"1", 60}}, std::nullopt, "[60] 1;.", 1, 60},
+        TSaveCase{"Default4", "P", "4", {{"1", 300}}, 2},
+        TSaveCase{"Default5", "P", "5", {{"1", 5}}, std::nullopt, "[5] 1;.", 1, 5},
+        TSaveCase{"FirstRow4", "P", "300", {{"1", 4}, {"2", 300}}, 2},
+        TSaveCase{"FirstRowEmpty", "P", "300", {{"1", QVariant()}}, 2},
+        TSaveCase{"LaterRow2", "P", "300", {{"1", 300}, {"2", 2}}, std::nullopt, "[300] 1; (2) 2;.", 2, 302},
+        TSaveCase{"LaterRowEmpty",
+                  "P",
+                  "300",
+                  {{"1", 300}, {"2", QVariant()}},
+                  std::nullopt,
+                  "[300] 1; (0) 2;.",
+                  2,
+                  600},
+        TSaveCase{"NoRows", "P", "300", {}, 2},
+        TSaveCase{"Relax",
+                  "Relax",
+                  "300",
+                  {{"7.83", 300}, {"10", 600}, {"20", 300}},
+                  std::nullopt,
+                  "[300] 7.83; (600) 10; 20;.",
+                  3,
+                  1200},
+        TSaveCase{
+            "FrequencyWithSemicolon", "P", "300", {{"10;20", 300}}, std::nullopt, "[300] 10;20;.", 2, 600}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ProgramEditorWindow, SavingTwiceAsksTheSecondTime) {
+    StartEditor();
+    OpenNew();
+    TypeProgram("Twice", "300", {{"1", 300}});
+    Ed().btnSaveProgram->click();
+    SetCell(0, "Frequency", "2");
+    Dialogs->Answers.enqueue(true);
+    Ed().btnSaveProgram->click();
+    EXPECT_EQ(Shown(), QStringList{"question: " + WarningMessageList.value(12)});
+    EXPECT_EQ(UserRows(), QStringList{"1|Twice|[300] 2;.|1|300"});
+}
+
+TEST_F(ProgramEditorWindow, StoredProgramSavedUnderANewNameIsAFurtherProgram) {
+    StartEditor();
+    Form->SaveMyProgram("Old", "[300] 1;.", 1, 300);
+    OpenStored("Old", "[300] 1;.");
+    Ed().ProgramNameEdit->setText("New");
+    Ed().btnSaveProgram->click();
+    EXPECT_EQ(UserRows(), (QStringList{"1|Old|[300] 1;.|1|300", "2|New|[300] 1;.|1|300"}));
+    EXPECT_TRUE(Dialogs->Shown.isEmpty());
+}
+
+// ---- closing ----
+
+TEST_F(ProgramEditorWindow, OkSavesAndClosesAlsoWhenTheSaveIsRefused) {
+    StartEditor();
+    OpenNew();
+    TypeProgram("", "300", {{"1", 300}});
+    Ed().btnOk->click();
+    EXPECT_EQ(Shown(), QStringList{"message: " + Warning(0)});
+    EXPECT_FALSE(Editor->isVisible());
+    EXPECT_FALSE(Editor->FDTable.Active()) << "the dataset is closed";
+
+    Dialogs->Shown.clear();
+    OpenNew();
+    TypeProgram("Calm", "300", {{"1", 300}});
+    Ed().btnOk->click();
+    EXPECT_FALSE(Editor->isVisible());
+    EXPECT_EQ(UserRows(), QStringList{"1|Calm|[300] 1;.|1|300"});
+    EXPECT_EQ(TreeNames(), QStringList{"Calm"}) << "the user programs are listed again";
+}
+
+TEST_F(ProgramEditorWindow, CancelAndCloseSaveNothingAndRefreshTheList) {
+    StartEditor();
+    OpenNew();
+    TypeProgram("Lost", "300", {{"1", 300}, {"2", 60}});
+    // Added behind the list's back: it shows once the editor closes.
+    Form->SaveMyProgram("Other", "[300] 9;.", 1, 300);
+    Ed().btnCancel->click();
+    EXPECT_FALSE(Editor->isVisible());
+    EXPECT_EQ(UserRows(), QStringList{"1|Other|[300] 9;.|1|300"});
+    EXPECT_EQ(TreeNames(), QStringList{"Other"});
+    EXPECT_EQ(TableRows(), (QStringList{"1|1|300", "2|2|60"})) << "the rows stay until the next opening";
+
+    OpenNew();
+    Form->SaveMyProgram("Third", "[300] 3;.", 1, 300);
+    Editor->close();
+    EXPECT_FALSE(Editor->isVisible());
+    EXPECT_EQ(TreeNames(), (QStringList{"Other", "Third"}));
+    EXPECT_EQ(Editor->result(), QDialog::Rejected);
+}
+
+TEST_F(ProgramEditorWindow, MainWindowButtonsShowTheEditorModally) {
+    StartEditor();
+    Form->SaveMyProgram("Mine", RelaxText, 3, 1200);
+    Form->ShowMyProgramsSearchResults();
+    Ui().DBTreeView->setCurrentItem(Ui().DBTreeView->topLevelItem(0));
+    QStringList seenRows;
+    QString seenName;
+    QTimer::singleShot(0, Editor.get(), [&] {
+        seenRows = TableRows();
+        seenName = Ed().ProgramNameEdit->text();
+        Ed().DefaultTimeEdit->setText("600");
+        Dialogs->Answers.enqueue(true);
+        Ed().btnOk->click();
+    });
+    Ui().btnEditProgramInDB->click();
+    EXPECT_EQ(seenRows, (QStringList{"1|7.83|300", "2|10|600", "3|20|300"}));
+    EXPECT_EQ(seenName, "Mine");
+    EXPECT_EQ(UserRows(), QStringList{"1|Mine|[600] (300) 7.83; 10; (300) 20;.|3|1200"});
+    EXPECT_EQ(Shown(), QStringList{"question: " + WarningMessageList.value(12)});
+
+    QTimer::singleShot(0, Editor.get(), [&] {
+        seenRows = TableRows();
+        Ed().btnCancel->click();
+    });
+    Ui().btnCreateProgramInDB->click();
+    EXPECT_EQ(seenRows, QStringList{"1||600"});
+}
+
+// ---- failures ----
+
+TEST_F(ProgramEditorWindow, WorkingDatabaseThatCannotBeOpened) {
+    Start();
+    QFile::remove(WorkPath("db/programDB.db"));
+    QDir().mkpath(WorkPath("db/programDB.db"));
+    Dialogs->Shown.clear();
+    Editor = std::make_unique<TEditProgramForm>(Form.get());
+    EXPECT_EQ(Shown(), QStringList{"message: " + Error(0)});
+    Dialogs->Shown.clear();
+    OpenNew();
+    EXPECT_EQ(Shown(), (QStringList{"message: " + Error(1), "message: " + Error(3)}));
+    EXPECT_TRUE(Editor->isVisible());
+}
+
+TEST_F(ProgramEditorWindow, WorkingTableMissing) {
+    StartEditor();
+    Editor->FDConnection3.ExecSQL("DROP TABLE UserFrequencies");
+    Editor->EditMyProgram("A", "[300] 1;.");
+    EXPECT_EQ(Shown(), QStringList{"message: " + Error(2)});
+    Dialogs->Shown.clear();
+    Editor->show();
+    ASSERT_EQ(Dialogs->Shown.size(), 2) << Shown().join("; ").toStdString();
+    EXPECT_EQ(Dialogs->Shown[0].Text, Error(1));
+    EXPECT_EQ(Dialogs->Shown[1].Kind, "exception") << "appending a row to the closed table";
+}
+
+TEST_F(ProgramEditorWindow, FailingRowOperationsShowTheirMessages) {
+    StartEditor();
+    OpenNew();
+    Editor->FDConnection3.ExecSQL("DROP TABLE UserFrequencies");
+    Ed().btnNewFrequency->click();
+    Ed().btnNewProgram->click();
+    EXPECT_EQ(Shown(), (QStringList{"message: " + Error(5), "message: " + Error(3)}));
+}
+
+TEST_F(ProgramEditorWindow, RowsThatCannotBeReadAreNotSaved) {
+    StartEditor();
+    OpenNew();
+    Editor->FDConnection3.ExecSQL("UPDATE UserFrequencies SET Duration = 'long'");
+    Ed().btnNewFrequency->click(); // reads the table again
+    Ed().ProgramNameEdit->setText("P");
+    Ed().btnSaveProgram->click();
+    EXPECT_EQ(Shown(), QStringList{"message: " + Error(4)});
+    EXPECT_EQ(UserRows(), QStringList{});
+}
+
+// ---- program files ----
+
+TEST_F(ProgramEditorWindow, ExportedRelaxImportsBack) {
+    StartEditor();
+    OpenNew();
+    TypeProgram("Relax", "300", {{"7.83", 300}, {"10", 600}, {"20", 300}});
+    Dialogs->FileNames.enqueue(WorkPath("Relax"));
+    Ed().btnExportFrequencies->click();
+    const QByteArray file = ReadFile(WorkPath("Relax.kvp"));
+    EXPECT_EQ(file.size(), 130);
+    EXPECT_EQ(file, ProgramFile("Relax: [300] 7.83; (600) 10; 20;."));
+    EXPECT_EQ(Form->FHexBuffer, file) << "the main window keeps the text of the last export";
+    EXPECT_EQ(TableRows().size(), 3) << "the export changes nothing";
+
+    Ed().btnNewProgram->click();
+    Ed().DefaultTimeEdit->setText("60");
+    IsNewProgram = false;
+    Dialogs->FileNames.enqueue(WorkPath("Relax.kvp"));
+    Ed().btnImportFrequencies->click();
+    EXPECT_EQ(TableRows(), (QStringList{"1|7.83|300", "2|10|600", "3|20|300"}));
+    EXPECT_EQ(GridRows(), TableRows());
+    EXPECT_EQ(Ed().ProgramNameEdit->text(), "Relax");
+    EXPECT_EQ(Ed().DefaultTimeEdit->text(), "60");
+    EXPECT_TRUE(IsNewProgram);
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+}
+
+TEST_F(ProgramEditorWindow, ExportAddsTheExtensionAndWritesAsItIs) {
+    StartEditor();
+    OpenNew();
+    Ed().btnDeleteFrequency->click();
+    WriteFile(WorkPath("a.kvp"), "keep");
+    Dialogs->FileNames.enqueue(WorkPath("a.kvp"));
+    Ed().btnExportFrequencies->click();
+    EXPECT_EQ(ReadFile(WorkPath("a.kvp")), "keep");
+    EXPECT_EQ(ReadFile(WorkPath("a.kvp.kvp")), ProgramFile(": [300]."))
+        << "an empty name and an empty table are written as they are";
+    // The file is named after the file, not after the name inside.
+    Dialogs->FileNames.enqueue(WorkPath("a.kvp.kvp"));
+    Ed().btnImportFrequencies->click();
+    EXPECT_EQ(Ed().ProgramNameEdit->text(), "a.kvp");
+    EXPECT_EQ(TableRows(), QStringList{});
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+}
+
+TEST_F(ProgramEditorWindow, CyrillicProgramRoundTrip) {
+    StartEditor();
+    OpenNew();
+    TypeProgram(U(u"Сон"), "300", {{U(u"Ы"), 300}, {"10", 60}});
+    Dialogs->FileNames.enqueue(WorkPath("son"));
+    Ed().btnExportFrequencies->click();
+    EXPECT_EQ(ReadFile(WorkPath("son.kvp")), ProgramFile("\xD1\xEE\xED: [300] \xDB; (60) 10;."));
+    Dialogs->FileNames.enqueue(WorkPath("son.kvp"));
+    Ed().btnImportFrequencies->click();
+    EXPECT_EQ(TableRows(), (QStringList{U(u"1|Ы|300"), "2|10|60"}));
+}
+
+TEST_F(ProgramEditorWindow, ImportedDefaultOnlySetsTheRows) {
+    StartEditor();
+    OpenNew();
+    WriteFile(WorkPath("Short.kvp"), ProgramFile("Anything: [120] 10;.") + "\r\n");
+    Dialogs->FileNames.enqueue(WorkPath("Short.kvp"));
+    Ed().btnImportFrequencies->click();
+    EXPECT_EQ(TableRows(), QStringList{"1|10|120"});
+    EXPECT_EQ(Ed().DefaultTimeEdit->text(), "300");
+    Ed().btnSaveProgram->click();
+    EXPECT_EQ(UserRows(), QStringList{"1|Short|[300] (120) 10;.|1|120"});
+}
+
+TEST_F(ProgramEditorWindow, CancelledDialogsChangeNothing) {
+    StartEditor();
+    OpenNew();
+    Ed().ProgramNameEdit->setText("Keep");
+    Ed().btnImportFrequencies->click();
+    Ed().btnExportFrequencies->click();
+    EXPECT_EQ(Ed().ProgramNameEdit->text(), "Keep");
+    EXPECT_EQ(TableRows(), QStringList{"1||300"});
+    EXPECT_TRUE(QDir(WorkPath("")).entryList({"*.kvp"}).isEmpty());
+    EXPECT_TRUE(Form->FHexBuffer.isEmpty());
+    EXPECT_TRUE(Dialogs->Shown.isEmpty());
+}
+
+struct TImportFailure {
+    const char* Name;
+    std::function<QByteArray(const QByteArray& good)> File;
+    int Error;
+    QStringList Rows;
+};
+
+void PrintTo(const TImportFailure& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ProgramEditorImportFailure : public ProgramEditorWindow,
+                                   public testing::WithParamInterface<TImportFailure> {};
+
+TEST_P(ProgramEditorImportFailure, ShowsItsMessage) {
+    StartEditor();
+    OpenNew();
+    Ed().btnNewFrequency->click();
+    const QByteArray good = ProgramFile("P: [300] 1; 2;.");
+    WriteFile(WorkPath("In.kvp"), GetParam().File(good));
+    Dialogs->FileNames.enqueue(WorkPath("In.kvp"));
+    Ed().btnImportFrequencies->click();
+    EXPECT_EQ(Shown(), QStringList{"message: " + Error(GetParam().Error)});
+    EXPECT_EQ(TableRows(), GetParam().Rows);
+    EXPECT_EQ(Ed().ProgramNameEdit->text(), "In");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProgramEditorImportFailure,
+    testing::Values(
+        TImportFailure{
+            "ContentChanged", [](const QByteArray& f) { return QByteArray(f).replace(70, 1, "0"); }, 6, {}},
+        TImportFailure{"DigestInLowerCase",
+                       [](const QByteArray& f) {
+                           return BytesToHex(HexToBytes(f).Bytes.left(32).toLower()) + f.mid(64);
+                       },
+                       6,
+                       {}},
+        TImportFailure{"OddDigitCount", [](const QByteArray& f) { return f + "7"; }, 6, {}},
+        TImportFailure{"Truncated", [](const QByteArray& f) { return f.left(f.size() - 4); }, 6, {}},
+        TImportFailure{"BadHexInTheMiddle",
+                       [](const QByteArray& f) { return QByteArray(f).replace(66, 1, "x"); },
+                       6,
+                       {}},
+        TImportFailure{"Empty", [](const QByteArray&) { return QByteArray(); }, 6, {}},
+        TImportFailure{"ShorterThanTheDigest", [](const QByteArray& f) { return f.left(40); }, 6, {}},
+        TImportFailure{
+            "NotAProgramFile", [](const QByteArray&) { return QByteArray("Hello, world"); }, 6, {}},
+        TImportFailure{
+            "BeyondTheBuffer",
+            [](const QByteArray&) { return ProgramFile(QByteArray(ExchangeContentLimit, ';')) + "00"; },
+            6,
+            {}},
+        TImportFailure{"ParenthesisInTheName",
+                       [](const QByteArray&) { return ProgramFile("Set: 1 (weak): [300] 1;."); },
+                       7,
+                       {}},
+        TImportFailure{"BadOverrideKeepsTheRowsBefore",
+                       [](const QByteArray&) { return ProgramFile("P: [300] 1; (x) 2;."); },
+                       7,
+                       {"1|1|300"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ProgramEditorWindow, ImportOfAMissingFile) {
+    StartEditor();
+    OpenNew();
+    Dialogs->FileNames.enqueue(WorkPath("Nowhere.kvp"));
+    Ed().btnImportFrequencies->click();
+    EXPECT_EQ(Shown(), QStringList{"message: " + Error(8)});
+    EXPECT_EQ(TableRows(), QStringList{"1||300"}) << "nothing is read or emptied";
+    EXPECT_TRUE(IsNewProgram);
+}
+
+TEST_F(ProgramEditorWindow, ExportFailures) {
+    StartEditor();
+    OpenNew();
+    TypeProgram("P", "300", {{"1", 300}});
+    Dialogs->FileNames.enqueue(WorkPath("no/such/folder/P"));
+    Ed().btnExportFrequencies->click();
+    EXPECT_EQ(Shown(), QStringList{"message: " + Error(8)});
+
+    // Too long for one exchange file: refused, and the file created first stays empty.
+    Dialogs->Shown.clear();
+    SetCell(0, "Frequency", QString(ExchangeContentLimit, '1'));
+    Dialogs->FileNames.enqueue(WorkPath("Long"));
+    Ed().btnExportFrequencies->click();
+    EXPECT_EQ(Shown(), QStringList{"message: " + Error(9)});
+    EXPECT_EQ(ReadFile(WorkPath("Long.kvp")), "");
+}
+
+} // namespace
