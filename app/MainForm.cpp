@@ -7,6 +7,9 @@
 #include "app/MainUnit.h"
 #include "app/ProductSettings.h"
 #include "app/UpdateCheck.h"
+#include "complexes/ComplexDropTarget.h"
+#include "complexes/CurrentComplex.h"
+#include "complexes/UserComplexes.h"
 #include "library/EditProgramForm.h"
 #include "library/ExchangeFile.h"
 #include "library/ProgramDescription.h"
@@ -22,7 +25,9 @@
 #include "ui_MainForm.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -97,6 +102,41 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
             Guarded([this] { btnEditProgramInDBClick(); }));
     connect(ui->btnDeleteProgramFromDB, &QToolButton::clicked, this,
             Guarded([this] { btnDeleteProgramFromDBClick(); }));
+
+    // Complexes.
+    connect(ui->DBTreeView, &QTreeWidget::itemDoubleClicked, this, Guarded([this] { DBTreeViewDblClick(); }));
+    connect(ui->btnCreateComplex, &QToolButton::clicked, this, Guarded([this] { btnCreateComplexClick(); }));
+    connect(ui->lvCurrentComplex, &QTreeWidget::itemClicked, this,
+            Guarded([this] { lvCurrentComplexClick(); }));
+    connect(ui->btnMoveProgramInComplexUp, &QToolButton::clicked, this,
+            Guarded([this] { btnMoveProgramInComplexUpClick(); }));
+    connect(ui->btnMoveProgramInComplexDown, &QToolButton::clicked, this,
+            Guarded([this] { btnMoveProgramInComplexDownClick(); }));
+    connect(ui->btnDeleteProgramFromComplex, &QToolButton::clicked, this,
+            Guarded([this] { btnDeleteProgramFromComplexClick(); }));
+    new TComplexDropTarget(
+        ui->lvCurrentComplex, [this](QObject* source) { return lvCurrentComplexDragOver(source); },
+        [this](QObject* source) { RunGuarded([&] { lvCurrentComplexDragDrop(source); }); });
+    connect(ui->btnSaveComplex, &QToolButton::clicked, this, Guarded([this] { btnSaveComplexClick(); }));
+    connect(ui->lvT2UserComplexes, &QListWidget::itemDoubleClicked, this,
+            Guarded([this] { lvT2UserComplexesDblClick(); }));
+    WatchCaptionEdits(ui->lvT2UserComplexes, [this](QListWidgetItem* item, const QString& text) {
+        RunGuarded([&] { lvT2UserComplexesEdited(item, text); });
+    });
+    ui->lvT2UserComplexes->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->lvT2UserComplexes, &QWidget::customContextMenuRequested, this,
+            Guarded([this] { lvT2UserComplexesContextPopup(QCursor::pos()); }));
+    if (QAction* item = PopupMenuUserComplexes->findChild<QAction*>("PopupMenuItemExport"))
+        PopupMenuUserComplexes->insertSeparator(item);
+    const std::pair<const char*, void (TMainForm::*)()> menuItems[] = {
+        {"PopupMenuItemRename", &TMainForm::popupUserComplexesRenameClick},
+        {"PopupMenuItemEdit", &TMainForm::popupUserComplexesEditClick},
+        {"PopupMenuItemDelete", &TMainForm::popupUserComplexesDeleteClick}};
+    for (const auto& [name, handler] : menuItems)
+        if (QAction* item = PopupMenuUserComplexes->findChild<QAction*>(name))
+            connect(item, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
+    connect(ui->btnDeleteUserComplex, &QToolButton::clicked, this,
+            Guarded([this] { btnDeleteUserComplexClick(); }));
 
     RunGuarded([this] { FormCreate(); });
 }
@@ -380,10 +420,14 @@ void TMainForm::FormClose() {
     // Nothing is saved on closing; the language is saved by the Settings page only.
 }
 
-void TMainForm::FillUserComplexes(QListWidget*) {}
+void TMainForm::FillUserComplexes(QListWidget* list) {
+    Complexes::FillUserComplexes(FDQuery2, list, vImageListIcons32px); // Complexes.
+}
 void TMainForm::FillDeviceComplexes() {}
 void TMainForm::UpdateDeviceMemoryUsage() {}
-void TMainForm::FillCurrentComplex() {}
+void TMainForm::FillCurrentComplex() {
+    Complexes::FillCurrentComplex(ComplexesView()); // Complexes.
+}
 
 // ---- program library ----
 
@@ -448,6 +492,92 @@ void TMainForm::btnEditProgramInDBClick() {
 
 void TMainForm::btnDeleteProgramFromDBClick() {
     ProgramLibrary::DeleteSelectedUserProgram(ProgramLibraryView());
+}
+
+// ---- complexes ----
+
+TComplexesView TMainForm::ComplexesView() {
+    TComplexesView view;
+    view.Tree = ui->DBTreeView;
+    view.Sections = ui->cboxListOfSections;
+    view.InfoMemo = ui->ProgramInfoMemo;
+    view.CurrentList = ui->lvCurrentComplex;
+    view.DurationLabel = ui->lblT2ComplexDuration;
+    view.NameEdit = ui->ComplexNameEdit;
+    view.UserList = ui->lvT2UserComplexes;
+    view.DeviceList = ui->lvDeviceComplexes;
+    view.ProgramQuery = &FDQuery1;
+    view.UserQuery = &FDQuery2;
+    view.Icons = &vImageListIcons32px;
+    view.FillDeviceList = [this] { FillDeviceComplexes(); };
+    return view;
+}
+
+void TMainForm::DBTreeViewDblClick() {
+    Complexes::AppendSelectedProgram(ComplexesView());
+}
+
+void TMainForm::btnCreateComplexClick() {
+    Complexes::EmptyCurrentComplex(ComplexesView());
+}
+
+void TMainForm::lvCurrentComplexClick() {
+    Complexes::DescribeSelectedProgram(ComplexesView());
+}
+
+void TMainForm::btnMoveProgramInComplexUpClick() {
+    Complexes::MoveSelectedProgramUp(ComplexesView());
+}
+
+void TMainForm::btnMoveProgramInComplexDownClick() {
+    Complexes::MoveSelectedProgramDown(ComplexesView());
+}
+
+void TMainForm::btnDeleteProgramFromComplexClick() {
+    Complexes::RemoveSelectedProgram(ComplexesView());
+}
+
+bool TMainForm::lvCurrentComplexDragOver(QObject* source) {
+    return Complexes::AcceptsDrag(ComplexesView(), source);
+}
+
+void TMainForm::lvCurrentComplexDragDrop(QObject* source) {
+    if (source == ui->DBTreeView)
+        DBTreeViewDblClick();
+    else if (source == ui->lvT2UserComplexes)
+        lvT2UserComplexesDblClick();
+}
+
+void TMainForm::btnSaveComplexClick() {
+    Complexes::SaveCurrentComplex(ComplexesView());
+}
+
+void TMainForm::lvT2UserComplexesDblClick() {
+    Complexes::LoadSelectedUserComplex(ComplexesView());
+}
+
+void TMainForm::popupUserComplexesEditClick() {
+    lvT2UserComplexesDblClick();
+}
+
+void TMainForm::popupUserComplexesRenameClick() {
+    Complexes::StartRenaming(ui->lvT2UserComplexes);
+}
+
+void TMainForm::lvT2UserComplexesEdited(QListWidgetItem* item, const QString& text) {
+    Complexes::RenameUserComplex(ComplexesView(), item, text);
+}
+
+void TMainForm::btnDeleteUserComplexClick() {
+    Complexes::DeleteSelectedUserComplex(ComplexesView());
+}
+
+void TMainForm::popupUserComplexesDeleteClick() {
+    btnDeleteUserComplexClick();
+}
+
+void TMainForm::lvT2UserComplexesContextPopup(const QPoint& globalPos) {
+    Complexes::PopUpUserComplexMenu(ui->lvT2UserComplexes, PopupMenuUserComplexes, globalPos);
 }
 
 // ---- exchange files ----

@@ -16,6 +16,10 @@ class QMenu;
 class QPushButton;
 class TFileDropFilter;
 struct TProgramLibraryView;
+struct TComplexesView;
+class QListWidgetItem;
+class QObject;
+class QPoint;
 
 // Registers the pictures, icons and styles compiled into the program.
 void InitProgramResources();
@@ -87,6 +91,24 @@ public:
     void btnEditProgramInDBClick();
     void btnDeleteProgramFromDBClick();
 
+    // Complexes.
+    void DBTreeViewDblClick();
+    void btnCreateComplexClick();
+    void lvCurrentComplexClick();
+    void btnMoveProgramInComplexUpClick();
+    void btnMoveProgramInComplexDownClick();
+    void btnDeleteProgramFromComplexClick();
+    bool lvCurrentComplexDragOver(QObject* source);
+    void lvCurrentComplexDragDrop(QObject* source);
+    void btnSaveComplexClick();
+    void lvT2UserComplexesDblClick();
+    void popupUserComplexesEditClick();
+    void popupUserComplexesRenameClick();
+    void lvT2UserComplexesEdited(QListWidgetItem* item, const QString& text);
+    void btnDeleteUserComplexClick();
+    void popupUserComplexesDeleteClick();
+    void lvT2UserComplexesContextPopup(const QPoint& globalPos);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -107,6 +129,7 @@ private:
     void StyleNavigationButton(QPushButton* button, const QString& styleName);
     QList<QPushButton*> NavigationButtons() const;
     TProgramLibraryView ProgramLibraryView();
+    TComplexesView ComplexesView(); // Complexes.
 
     std::unique_ptr<Ui::TMainForm> ui;
     bool FSplitViewOpened = true;

@@ -1,0 +1,388 @@
+#include "complexes/UserComplexes.h"
+
+#include "app/ImageCollections.h"
+#include "app/MainUnit.h"
+#include "complexes/CurrentComplex.h"
+#include "platform/DbConnection.h"
+#include "platform/Dialogs.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// Indexes of ErrorMessageList.
+constexpr int FillError = 7;    // erID8
+constexpr int SaveError = 26;   // erID27
+constexpr int DeleteError = 30; // erID31
+constexpr int LoadError = 35;   // erID36
+// Indexes of WarningMessageList.
+constexpr int EmptyNameWarning = 7;      // wID8
+constexpr int LoadQuestion = 8;          // wID9
+constexpr int NoProgramsWarning = 13;    // wID14
+constexpr int OverwriteQuestion = 14;    // wID15
+constexpr int ForbiddenCharWarning = 17; // wID18
+
+void ShowError(int index) {
+    TDialogs::Instance().ShowMessage(ErrorMessageList.value(index));
+}
+
+void ShowWarning(int index) {
+    TDialogs::Instance().ShowMessage(WarningMessageList.value(index));
+}
+
+QListWidgetItem* AppendComplexItem(QListWidget* list, const QString& name, const TImageList& icons) {
+    auto* item = new QListWidgetItem(icons.Icon(UserComplexImage), name);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    list->addItem(item);
+    return item;
+}
+
+int SelectedRow(const QListWidget* list) {
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+// The table number of the complex at a list position. A missing row is an error: falling back to
+// table 0 would load or drop another complex.
+int ComplexIdAt(TDbQuery& query, int number) {
+    query.SetSQL("SELECT fComplexID FROM AllComplexes WHERE fNumber = :number");
+    query.ParamByName("number", number);
+    query.Open();
+    if (query.Eof())
+        throw std::runtime_error("no user complex at this position");
+    const int id = query.Field(0).toInt();
+    query.Close();
+    return id;
+}
+
+void Exec(TDbQuery& query, const QString& sql,
+          std::initializer_list<std::pair<const char*, QVariant>> params) {
+    query.SetSQL(sql);
+    for (const auto& [name, value] : params)
+        query.ParamByName(name, value);
+    query.ExecSQL();
+}
+
+// Deletes the row at position k of a table with dense fNumber positions, moving the rows behind it
+// up one at a time in ascending order.
+void DeleteAtPosition(TDbQuery& query, const QString& table, int k, int count) {
+    Exec(query, "DELETE FROM " + table + " WHERE fNumber = :k", {{"k", k}});
+    for (int m = k + 1; m < count; ++m)
+        Exec(query, "UPDATE " + table + " SET fNumber = :to WHERE fNumber = :from",
+             {{"to", m - 1}, {"from", m}});
+}
+
+int RowCount(TDbQuery& query, const QString& table) {
+    query.SetSQL("SELECT COUNT(*) FROM " + table);
+    query.Open();
+    const int count = query.Field(0).toInt();
+    query.Close();
+    return count;
+}
+
+void DeleteDeviceEntries(TDbQuery& query, int complexId) {
+    for (;;) {
+        query.SetSQL("SELECT fNumber FROM DeviceComplexes WHERE fComplexID = :id ORDER BY fNumber ASC");
+        query.ParamByName("id", complexId);
+        query.Open();
+        if (query.Eof())
+            return;
+        const int position = query.Field(0).toInt();
+        query.Close();
+        DeleteAtPosition(query, "DeviceComplexes", position, RowCount(query, "DeviceComplexes"));
+    }
+}
+
+// Program count (in 16 bits, as the field is kept) and seconds of a complex table's program rows.
+struct TComplexTotals {
+    quint16 Programs = 0;
+    qint64 Seconds = 0;
+};
+
+TComplexTotals ReadTotals(TDbQuery& query, const QString& table) {
+    query.SetSQL("SELECT fFrequencies, fDuration FROM " + table + " ORDER BY fProgram ASC");
+    query.Open();
+    TComplexTotals totals;
+    for (; !query.Eof(); query.Next()) {
+        if (query.Field(0).toString().isEmpty())
+            continue;
+        ++totals.Programs;
+        totals.Seconds += query.Field(1).toLongLong();
+    }
+    query.Close();
+    return totals;
+}
+
+struct TNamedComplex {
+    int Number = 0;
+    int ComplexId = 0;
+};
+
+// The last complex in fNumber order whose name equals name exactly.
+std::optional<TNamedComplex> FindByName(TDbQuery& query, const QString& name) {
+    query.SetSQL("SELECT fNumber, fComplexID, fName FROM AllComplexes ORDER BY fNumber ASC");
+    query.Open();
+    std::optional<TNamedComplex> found;
+    for (; !query.Eof(); query.Next())
+        if (query.Field(2).toString() == name)
+            found = TNamedComplex{query.Field(0).toInt(), query.Field(1).toInt()};
+    query.Close();
+    return found;
+}
+
+void CreateComplexTable(TDbQuery& query, const QString& table) {
+    query.SetSQL("CREATE TABLE " + table +
+                 " (\tfProgram INTEGER NOT NULL UNIQUE,\tfHidden INTEGER,\tfName VARCHAR(300),"
+                 "\tfFrequencies VARCHAR(5000),\tfQuantityFreq INTEGER,\tfDuration INTEGER)");
+    query.ExecSQL();
+}
+
+// Calls back when an in-place edit ends with a text, once the editor is gone, so that a message box
+// shown by the callback cannot end the same edit a second time.
+class TCaptionDelegate : public QStyledItemDelegate {
+public:
+    TCaptionDelegate(QListWidget* list, std::function<void(QListWidgetItem*, const QString&)> onEdited)
+        : QStyledItemDelegate(list), FList(list), FOnEdited(std::move(onEdited)) {}
+
+    bool Editing() const { return FEditors > 0; }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        ++FEditors;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        --FEditors;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line)
+            return;
+        const QPersistentModelIndex edited(index);
+        const QString text = line->text();
+        QTimer::singleShot(0, FList, [this, edited, text] {
+            if (edited.isValid())
+                FOnEdited(FList->item(edited.row()), text);
+        });
+    }
+
+private:
+    QListWidget* FList;
+    std::function<void(QListWidgetItem*, const QString&)> FOnEdited;
+    mutable int FEditors = 0;
+};
+
+} // namespace
+
+QString ComplexTableName(int number) {
+    return "Complex" + QString::number(number);
+}
+
+bool HasForbiddenChar(const QString& name) {
+    for (const char16_t* c = ComplexNameForbiddenChars; *c; ++c)
+        if (name.contains(QChar(*c)))
+            return true;
+    return false;
+}
+
+bool IsBlankName(const QString& name) {
+    for (const QChar c : name)
+        if (c.unicode() > u' ')
+            return false;
+    return true;
+}
+
+int FindFreeComplexNumber(TDbQuery& query) {
+    for (int number = 0; number <= MaxComplexTableNumber; ++number) {
+        // Table names are compared without letter case, as the engine does.
+        query.SetSQL("SELECT name FROM sqlite_master WHERE type = 'table' AND name = :name COLLATE NOCASE");
+        query.ParamByName("name", ComplexTableName(number));
+        query.Open();
+        const bool exists = !query.Eof() && !query.Field(0).toString().isEmpty();
+        query.Close();
+        if (!exists)
+            return number;
+    }
+    return MaxComplexTableNumber + 1;
+}
+
+void WatchCaptionEdits(QListWidget* list, std::function<void(QListWidgetItem*, const QString&)> onEdited) {
+    list->setItemDelegate(new TCaptionDelegate(list, std::move(onEdited)));
+}
+
+bool IsEditingCaption(const QListWidget* list) {
+    const auto* delegate = dynamic_cast<const TCaptionDelegate*>(list->itemDelegate());
+    return delegate && delegate->Editing();
+}
+
+namespace Complexes {
+
+void FillUserComplexes(TDbQuery& query, QListWidget* list, const TImageList& icons) {
+    try {
+        query.SetSQL("SELECT * FROM AllComplexes ORDER BY fNumber ASC");
+        query.Open();
+        for (; !query.Eof(); query.Next())
+            AppendComplexItem(list, query.FieldByName("fName").toString(), icons);
+        query.Close();
+    } catch (...) {
+        ShowError(FillError);
+    }
+}
+
+void SaveCurrentComplex(const TComplexesView& view) {
+    const QString name = view.NameEdit->text();
+    if (HasForbiddenChar(name)) {
+        ShowWarning(ForbiddenCharWarning);
+        return;
+    }
+    try {
+        const int count = view.CurrentList->topLevelItemCount();
+        if (count == 0 || IsBlankName(name)) {
+            if (name.isEmpty())
+                ShowWarning(EmptyNameWarning);
+            else if (count == 0)
+                ShowWarning(NoProgramsWarning);
+            return;
+        }
+        TDbQuery& query = *view.UserQuery;
+        const std::optional<TNamedComplex> existing = FindByName(query, name);
+        const int freeNumber = FindFreeComplexNumber(query);
+
+        QString table;
+        int newNumber = -1;
+        if (existing) {
+            if (!TDialogs::Instance().Confirm(WarningMessageList.value(OverwriteQuestion)))
+                return;
+            table = ComplexTableName(existing->ComplexId);
+            Exec(query, "DELETE FROM " + table, {});
+        } else {
+            // Every table number is taken: refuse before anything changes.
+            if (freeNumber > MaxComplexTableNumber) {
+                ShowError(SaveError);
+                return;
+            }
+            QListWidgetItem* item = AppendComplexItem(view.UserList, name, *view.Icons);
+            newNumber = view.UserList->row(item);
+            table = ComplexTableName(freeNumber);
+            CreateComplexTable(query, table);
+        }
+        // Whole rows: the two tables have the same columns in the same order.
+        Exec(query, "INSERT INTO " + table + " SELECT * FROM CurrentComplex ORDER BY fProgram ASC", {});
+        const TComplexTotals totals = ReadTotals(query, table);
+
+        if (existing)
+            Exec(query,
+                 "UPDATE AllComplexes SET fQuantityPrograms = :programs, fDuration = :seconds "
+                 "WHERE fNumber = :number",
+                 {{"programs", int(totals.Programs)},
+                  {"seconds", totals.Seconds},
+                  {"number", existing->Number}});
+        else
+            Exec(query,
+                 "INSERT INTO AllComplexes (fNumber, fComplexID, fName, fQuantityPrograms, fDuration) "
+                 "VALUES (:number, :id, :name, :programs, :seconds)",
+                 {{"number", newNumber},
+                  {"id", freeNumber},
+                  {"name", name},
+                  {"programs", int(totals.Programs)},
+                  {"seconds", totals.Seconds}});
+    } catch (...) {
+        ShowError(SaveError);
+    }
+}
+
+void LoadSelectedUserComplex(const TComplexesView& view) {
+    if (!TDialogs::Instance().Confirm(WarningMessageList.value(LoadQuestion)))
+        return;
+    const int row = SelectedRow(view.UserList);
+    if (row < 0)
+        return;
+    const QString caption = view.UserList->item(row)->text();
+    try {
+        TDbQuery& query = *view.UserQuery;
+        const QString table = ComplexTableName(ComplexIdAt(query, row));
+        // Read the source before the current complex goes, so a missing table leaves it intact.
+        RowCount(query, table);
+        Exec(query, "DELETE FROM CurrentComplex", {});
+        Exec(query, "INSERT INTO CurrentComplex SELECT * FROM " + table + " ORDER BY fProgram ASC", {});
+    } catch (...) {
+        ShowError(LoadError);
+        return;
+    }
+    view.CurrentList->clear();
+    view.NameEdit->setText(caption);
+    FillCurrentComplex(view);
+}
+
+void StartRenaming(QListWidget* list) {
+    if (IsEditingCaption(list))
+        return;
+    const int row = SelectedRow(list);
+    if (row >= 0)
+        list->editItem(list->item(row));
+}
+
+void RenameUserComplex(const TComplexesView& view, QListWidgetItem* item, const QString& text) {
+    if (!item)
+        return;
+    const QString name = view.UserList->selectedItems().isEmpty() ? QString() : text;
+    if (HasForbiddenChar(name)) {
+        ShowWarning(ForbiddenCharWarning);
+        return;
+    }
+    if (name.isEmpty()) {
+        ShowWarning(EmptyNameWarning);
+        return;
+    }
+    try {
+        Exec(*view.UserQuery, "UPDATE AllComplexes SET fName = :name WHERE fNumber = :number",
+             {{"name", name}, {"number", view.UserList->row(item)}});
+    } catch (...) {
+        TDialogs::Instance().ShowMessage(QString());
+    }
+}
+
+void DeleteSelectedUserComplex(const TComplexesView& view) {
+    try {
+        const int count = view.UserList->count();
+        if (count > 0) {
+            TDbQuery& query = *view.UserQuery;
+            const int index = qMax(0, SelectedRow(view.UserList));
+            const int complexId = ComplexIdAt(query, index);
+            // A complex whose table is gone can still be deleted.
+            Exec(query, "DROP TABLE IF EXISTS " + ComplexTableName(complexId), {});
+            DeleteAtPosition(query, "AllComplexes", index, count);
+            DeleteDeviceEntries(query, complexId);
+        }
+    } catch (...) {
+        ShowError(DeleteError);
+        return;
+    }
+    view.UserList->clear();
+    view.DeviceList->clear();
+    FillUserComplexes(*view.UserQuery, view.UserList, *view.Icons);
+    if (view.FillDeviceList)
+        view.FillDeviceList();
+}
+
+bool PopUpUserComplexMenu(const QListWidget* list, QMenu* menu, const QPoint& globalPos) {
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    if (list->count() == 0 || selected.isEmpty() || selected.first()->text().isEmpty())
+        return false;
+    menu->popup(globalPos);
+    return true;
+}
+
+} // namespace Complexes
