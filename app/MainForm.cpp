@@ -137,6 +137,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
             connect(item, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
     connect(ui->btnDeleteUserComplex, &QToolButton::clicked, this,
             Guarded([this] { btnDeleteUserComplexClick(); }));
+    connect(ui->btnPrintUserComplex, &QToolButton::clicked, this,
+            Guarded([this] { btnPrintUserComplexClick(); }));
 
     RunGuarded([this] { FormCreate(); });
 }
@@ -578,6 +580,11 @@ void TMainForm::popupUserComplexesDeleteClick() {
 
 void TMainForm::lvT2UserComplexesContextPopup(const QPoint& globalPos) {
     Complexes::PopUpUserComplexMenu(ui->lvT2UserComplexes, PopupMenuUserComplexes, globalPos);
+}
+
+void TMainForm::btnPrintUserComplexClick() {
+    // There is no printout of a complex yet: the dialog is shown and its choice goes unused.
+    TDialogs::Instance().ShowPrintDialog();
 }
 
 // ---- exchange files ----

@@ -108,6 +108,7 @@ public:
     void btnDeleteUserComplexClick();
     void popupUserComplexesDeleteClick();
     void lvT2UserComplexesContextPopup(const QPoint& globalPos);
+    void btnPrintUserComplexClick();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

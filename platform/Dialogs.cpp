@@ -59,3 +59,9 @@ bool TDialogs::Print(QTextDocument& document) {
     document.print(&printer);
     return true;
 }
+
+bool TDialogs::ShowPrintDialog() {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, Parent());
+    return dialog.exec() == QDialog::Accepted;
+}

@@ -25,6 +25,8 @@ public:
     virtual QString SaveFileName(const QString& caption, const QString& filter, const QString& suggestedName);
     // Prints the document after the print dialog; false when the user cancels.
     virtual bool Print(QTextDocument& document);
+    // The print dialog alone, nothing printed; true when the user chose to print.
+    virtual bool ShowPrintDialog();
 
     static TDialogs& Instance();
     // Replaces the service (tests); nullptr restores the standard dialogs.

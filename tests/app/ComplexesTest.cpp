@@ -1006,6 +1006,19 @@ TEST_F(ComplexesWindow, FillFailureShowsItsEntry) {
     EXPECT_EQ(Dialogs->Texts(), QStringList{Message(erID8)});
 }
 
+TEST_F(ComplexesWindow, PrintShowsTheDialogAndChangesNothing) {
+    StartOnComplexPage();
+    AddUserPrograms({{"A", "[10] 1;."}});
+    SaveComplex("X", {"A"});
+    Dialogs->Shown.clear();
+    const QStringList before = ListRows("AllComplexes");
+    SelectUserComplex(0);
+    Ui().btnPrintUserComplex->click();
+    EXPECT_EQ(Dialogs->Texts(), QStringList{"print dialog: "});
+    EXPECT_EQ(ListRows("AllComplexes"), before);
+    EXPECT_EQ(Names("Complex0"), QStringList{"A"});
+}
+
 // ---- the menu ----
 
 TEST_F(ComplexesWindow, MenuOpensOnlyOverASelectedNamedComplex) {

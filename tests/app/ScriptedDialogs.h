@@ -6,7 +6,7 @@
 #include <QStringList>
 
 struct TShownDialog {
-    QString Kind; // "message", "question", "exception"
+    QString Kind; // "message", "question", "exception", "print dialog"
     QString Text;
 };
 
@@ -33,6 +33,10 @@ public:
         return FileNames.isEmpty() ? QString() : FileNames.dequeue();
     }
     bool Print(QTextDocument&) override { return false; }
+    bool ShowPrintDialog() override {
+        Shown.append({"print dialog", QString()});
+        return true;
+    }
 
     QStringList Texts() const {
         QStringList texts;
