@@ -1,0 +1,51 @@
+#include "platform/SerialPort.h"
+
+#include "platform/SerialLine.h"
+
+#include <termios.h>
+
+bool TSerialPort::Open(const QString& name, uint32_t baud, uint32_t timeout) {
+    if (IsOpen())
+        return false;
+    const int fd = SerialLine::OpenExclusive(name);
+    if (fd < 0)
+        return false;
+    if (!SerialLine::Configure(fd, baud)) {
+        SerialLine::Close(fd);
+        return false;
+    }
+    FHandle = fd;
+    FTimeout = timeout;
+    return true;
+}
+
+bool TSerialPort::SetTimeouts(uint32_t timeout) {
+    if (!IsOpen())
+        return false;
+    FTimeout = timeout;
+    return true;
+}
+
+bool TSerialPort::Purge() {
+    return IsOpen() && ::tcflush(FHandle, TCIOFLUSH) == 0;
+}
+
+bool TSerialPort::Close() {
+    SerialLine::Close(FHandle);
+    FHandle = -1;
+    return true;
+}
+
+bool TSerialPort::Write(const void* buffer, uint32_t count) {
+    return IsOpen() && SerialLine::WriteAll(FHandle, buffer, count);
+}
+
+bool TSerialPort::Read(void* buffer, uint32_t count) {
+    if (!IsOpen())
+        return false;
+    // Time-out t for every byte plus t once, and no more than t between two bytes.
+    const uint64_t total = (static_cast<uint64_t>(count) + 1) * FTimeout;
+    const uint32_t totalMs = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
+    const long got = SerialLine::ReadFor(FHandle, buffer, count, FTimeout, totalMs);
+    return got == static_cast<long>(count);
+}

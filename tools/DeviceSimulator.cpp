@@ -1,0 +1,169 @@
+#include "tools/DeviceSimulator.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsFrameStart(const QByteArray& bytes) {
+    return bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0x5E &&
+           static_cast<uint8_t>(bytes[1]) == 0x53 && static_cast<uint8_t>(bytes[2]) == 0x11;
+}
+
+uint32_t BaudOf(speed_t speed) {
+    switch (speed) {
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    case B230400:
+        return 230400;
+    case B460800:
+        return 460800;
+    case B921600:
+        return 921600;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+TDeviceSimulator::TDeviceSimulator(TSimOptions options) : FOptions(std::move(options)) {
+    FMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (FMaster < 0 || ::grantpt(FMaster) != 0 || ::unlockpt(FMaster) != 0)
+        throw std::runtime_error("The simulated device gets no pseudo-terminal");
+    char name[128] = {};
+    if (::ptsname_r(FMaster, name, sizeof name) != 0)
+        throw std::runtime_error("The simulated device's pseudo-terminal has no name");
+    FPortPath = QString::fromLocal8Bit(name);
+    FSlave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (FSlave >= 0) {
+        termios line{};
+        ::tcgetattr(FSlave, &line);
+        ::cfmakeraw(&line);
+        ::tcsetattr(FSlave, TCSANOW, &line);
+    }
+    ::fcntl(FMaster, F_SETFL, ::fcntl(FMaster, F_GETFL) | O_NONBLOCK);
+    FThread = std::thread([this] { Run(); });
+}
+
+TDeviceSimulator::~TDeviceSimulator() {
+    Stop();
+    if (FSlave >= 0)
+        ::close(FSlave);
+    if (FMaster >= 0)
+        ::close(FMaster);
+}
+
+void TDeviceSimulator::Stop() {
+    FStop = true;
+    if (FThread.joinable())
+        FThread.join();
+}
+
+uint32_t TDeviceSimulator::LineSpeed() const {
+    // The master side reports the settings that the program gave the line.
+    termios line{};
+    if (::tcgetattr(FMaster, &line) != 0)
+        return 0;
+    return BaudOf(::cfgetospeed(&line));
+}
+
+void TDeviceSimulator::Run() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(FOptions.LifetimeMs);
+    while (!FStop && std::chrono::steady_clock::now() < end) {
+        pollfd waitFor{FMaster, POLLIN, 0};
+        if (::poll(&waitFor, 1, 10) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(FMaster, buffer, sizeof buffer);
+        if (n <= 0) {
+            ::usleep(5000);
+            continue;
+        }
+        FPending.append(buffer, n);
+        TakeUnits();
+    }
+}
+
+void TDeviceSimulator::TakeUnits() {
+    for (;;) {
+        TSimUnit unit;
+        if (IsFrameStart(FPending)) {
+            if (FPending.size() < 8)
+                return;
+            unit.IsFrame = true;
+            unit.Bytes = FPending.left(8);
+        } else {
+            if (FPending.size() < 2)
+                return;
+            const auto size = RecordSizeAt(FPending, 0);
+            if (!size)
+                return;
+            unit.Bytes = FPending.left(*size);
+        }
+        FPending.remove(0, unit.Bytes.size());
+        unit.Baud = LineSpeed();
+        {
+            std::lock_guard lock(FLock);
+            FUnits.push_back(unit);
+        }
+        Answer(unit);
+        FChanged.notify_all();
+    }
+}
+
+void TDeviceSimulator::Answer(const TSimUnit& unit) {
+    QByteArray reply;
+    if (unit.IsFrame) {
+        if (static_cast<uint8_t>(unit.Bytes[3]) == CommandIdentify)
+            reply = FOptions.Signature;
+    } else {
+        const size_t index = FRecordCount++;
+        const int answer = index < FOptions.Replies.size() ? FOptions.Replies[index] : FOptions.DefaultReply;
+        if (answer != SimSilent)
+            reply.append(static_cast<char>(answer));
+    }
+    if (!reply.isEmpty() && ::write(FMaster, reply.constData(), reply.size()) != reply.size())
+        return; // a line that takes no reply is a device that does not answer
+}
+
+std::vector<TSimUnit> TDeviceSimulator::Units() const {
+    std::lock_guard lock(FLock);
+    return FUnits;
+}
+
+std::vector<QByteArray> TDeviceSimulator::Records() const {
+    std::vector<QByteArray> records;
+    for (const TSimUnit& unit : Units())
+        if (!unit.IsFrame)
+            records.push_back(unit.Bytes);
+    return records;
+}
+
+std::vector<uint8_t> TDeviceSimulator::FrameOpcodes() const {
+    std::vector<uint8_t> opcodes;
+    for (const TSimUnit& unit : Units())
+        if (unit.IsFrame)
+            opcodes.push_back(static_cast<uint8_t>(unit.Bytes[3]));
+    return opcodes;
+}
+
+bool TDeviceSimulator::WaitForUnits(size_t count, int timeoutMs) const {
+    std::unique_lock lock(FLock);
+    return FChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return FUnits.size() >= count; });
+}

@@ -1,0 +1,66 @@
+#pragma once
+// A simulated device behind a pseudo-terminal: it takes command frames and image records as the
+// device does and answers from a script, so the device link can be tested without hardware. It
+// runs on a thread of its own and stops by itself when its lifetime ends.
+#include "device/LinkFrames.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+constexpr int SimSilent = -1; // a script entry: the record gets no reply at all
+
+struct TSimOptions {
+    std::vector<int> Replies;    // the answer to each record received, in order (resends count)
+    int DefaultReply = ReplyAck; // after the script: a byte, or SimSilent
+    QByteArray Signature;        // answer to the identify frame; may be shorter than 3 bytes
+    int LifetimeMs = 30000;      // the simulator stops by itself after this
+};
+
+// One frame or record as the device received it, with the line speed at that moment.
+struct TSimUnit {
+    bool IsFrame = false;
+    QByteArray Bytes; // the whole frame, or the whole record with its length field
+    uint32_t Baud = 0;
+};
+
+class TDeviceSimulator {
+public:
+    explicit TDeviceSimulator(TSimOptions options = {});
+    ~TDeviceSimulator();
+    TDeviceSimulator(const TDeviceSimulator&) = delete;
+    TDeviceSimulator& operator=(const TDeviceSimulator&) = delete;
+
+    // The pseudo-terminal's device node that the program opens.
+    QString PortPath() const { return FPortPath; }
+
+    std::vector<TSimUnit> Units() const;
+    std::vector<QByteArray> Records() const; // records only, resends included
+    std::vector<uint8_t> FrameOpcodes() const;
+    // Waits, at most timeoutMs, until count units came; false when they did not.
+    bool WaitForUnits(size_t count, int timeoutMs) const;
+    void Stop();
+
+private:
+    void Run();
+    void TakeUnits();
+    void Answer(const TSimUnit& unit);
+    uint32_t LineSpeed() const;
+
+    TSimOptions FOptions;
+    int FMaster = -1;
+    int FSlave = -1; // held so that the line lives between two opens by the program
+    QString FPortPath;
+    QByteArray FPending;
+    size_t FRecordCount = 0;
+    std::atomic<bool> FStop{false};
+    mutable std::mutex FLock;
+    mutable std::condition_variable FChanged;
+    std::vector<TSimUnit> FUnits;
+    std::thread FThread;
+};
