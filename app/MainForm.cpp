@@ -8,6 +8,7 @@
 #include "app/ProductSettings.h"
 #include "app/UpdateCheck.h"
 #include "complexes/ComplexDropTarget.h"
+#include "complexes/ComplexFile.h"
 #include "complexes/CurrentComplex.h"
 #include "complexes/UserComplexes.h"
 #include "library/EditProgramForm.h"
@@ -135,6 +136,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     for (const auto& [name, handler] : menuItems)
         if (QAction* item = PopupMenuUserComplexes->findChild<QAction*>(name))
             connect(item, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
+    // Complex files.
+    if (QAction* item = PopupMenuUserComplexes->findChild<QAction*>("PopupMenuItemExport"))
+        connect(item, &QAction::triggered, this, Guarded([this] { popupUserComplexesExportClick(); }));
+    connect(ui->btnExportUserComplexes, &QToolButton::clicked, this,
+            Guarded([this] { btnExportUserComplexesClick(); }));
+    connect(ui->btnImportUserComplex, &QToolButton::clicked, this,
+            Guarded([this] { btnImportUserComplexClick(); }));
     connect(ui->btnDeleteUserComplex, &QToolButton::clicked, this,
             Guarded([this] { btnDeleteUserComplexClick(); }));
     connect(ui->btnPrintUserComplex, &QToolButton::clicked, this,
@@ -239,8 +247,12 @@ void TMainForm::FillSectionList() {
     ui->cboxListOfSections->blockSignals(false);
 }
 
-void TMainForm::AcceptDroppedFiles(const QStringList&) {
-    // Importing dropped complex files belongs to the complex files code.
+// Complex files: dropped complex files are imported one after the other.
+void TMainForm::AcceptDroppedFiles(const QStringList& files) {
+    RunGuarded([&] {
+        Complexes::ImportDroppedFiles(ComplexesView(), files,
+                                      TComplexFileFormat::FromProduct(TProductSettings::Load()));
+    });
 }
 
 void TMainForm::InitNavigationButtons() {
@@ -594,4 +606,28 @@ QByteArray TMainForm::BytesToHex(QByteArrayView data) {
         return QByteArray();
     FHexBuffer = ::BytesToHex(data);
     return FHexBuffer;
+}
+
+// ---- complex files ----
+
+// Complex files.
+void TMainForm::btnExportUserComplexesClick() {
+    // The file's text is made in FHexBuffer, as every export's is.
+    Complexes::ExportSelectedUserComplex(ComplexesView(),
+                                         TComplexFileFormat::FromProduct(TProductSettings::Load()),
+                                         [this](QByteArrayView frame) { return BytesToHex(frame); });
+}
+
+void TMainForm::popupUserComplexesExportClick() {
+    btnExportUserComplexesClick();
+}
+
+void TMainForm::btnImportUserComplexClick() {
+    Complexes::ImportChosenComplexFile(ComplexesView(),
+                                       TComplexFileFormat::FromProduct(TProductSettings::Load()));
+}
+
+void TMainForm::ImportComplexFromFile(const QString& fileName) {
+    Complexes::ImportComplexFile(ComplexesView(), fileName,
+                                 TComplexFileFormat::FromProduct(TProductSettings::Load()));
 }

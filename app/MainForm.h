@@ -60,6 +60,12 @@ public:
     // give the empty text and leave the buffer as it is.
     QByteArray BytesToHex(QByteArrayView data);
 
+    // Complex files.
+    void btnExportUserComplexesClick();
+    void popupUserComplexesExportClick();
+    void btnImportUserComplexClick();
+    void ImportComplexFromFile(const QString& fileName);
+
     // Handlers of the frame.
     void DashboardButtonClick(QPushButton* button);
     void PageControlChange(int index);

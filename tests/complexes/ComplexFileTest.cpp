@@ -1,0 +1,148 @@
+// The content of complex files: its records, the reader that rebuilds the programs from them, and
+// the name a file gives its complex.
+#include "complexes/ComplexFile.h"
+
+#include "library/IntegerText.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+void PrintTo(const TComplexFileProgram& p, std::ostream* os) {
+    *os << "{" << p.Position << ", " << p.Hidden << ", \"" << p.Name.toStdString() << "\", \""
+        << p.Frequencies.toStdString() << "\", " << p.FrequencyCount << ", " << p.Seconds << "}";
+}
+
+namespace {
+
+QString U(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+
+using TPrograms = std::vector<TComplexFileProgram>;
+
+struct TParseCase {
+    const char* Name;
+    QString Content;
+    TPrograms Programs;
+};
+
+TEST(ComplexFileTest, ReaderRebuildsThePrograms) {
+    const TParseCase cases[] = {
+        {"one record",
+         "0Sleep: [300] (60) 1000; 2000;.",
+         {{0, 0, "Sleep", "[300] (60) 1000; 2000;.", 2, 360}}},
+        {"records are numbered from 0",
+         "1A: [10] 1;.0B: [20] 1; 2;.",
+         {{0, 1, "A", "[10] 1;.", 1, 10}, {1, 0, "B", "[20] 1; 2;.", 2, 40}}},
+        {"a decimal point belongs to its frequency",
+         "0Relax: [300] 7.83; (600) 10; .5;.",
+         {{0, 0, "Relax", "[300] 7.83; (600) 10; .5;.", 3, 1200}}},
+        {"a point in the name only collects", "0Dr. No: [5] 1;.", {{0, 0, "Dr. No", "[5] 1;.", 1, 5}}},
+        {"a colon in the name stays in it", "0A:B: [5] 1;.", {{0, 0, "A:B", "[5] 1;.", 1, 5}}},
+        {"a colon and a digit in the name", "0A:5B: [5] 1;.", {{0, 0, "A:5B", "[5] 1;.", 1, 5}}},
+        {"a colon in a frequency", "0P: [300] 1:2; 3.5;.", {{0, 0, "P", "[300] 1:2; 3.5;.", 2, 600}}},
+        {"a hidden flag of 12 becomes 1", "12X: [5] 1;.", {{0, 1, "2X", "[5] 1;.", 1, 5}}},
+        {"no default takes the one before",
+         "0A: [60] 1;.0B: 2;.",
+         {{0, 0, "A", "[60] 1;.", 1, 60}, {1, 0, "B", " 2;.", 1, 60}}},
+        {"an override of 0 is none", "0A: [300] (0) 1;.", {{0, 0, "A", "[300] (0) 1;.", 1, 300}}},
+        {"a later default", "0A: [300] 1; [60] 2;.", {{0, 0, "A", "[300] 1; [60] 2;.", 2, 360}}},
+        {"an unclosed record is left out", "0A: [1] 1;.0B: [2] 2;", {{0, 0, "A", "[1] 1;.", 1, 1}}},
+        {"bytes after the last record", "0A: [1] 1;.tail", {{0, 0, "A", "[1] 1;.", 1, 1}}},
+        {"a program without entries", "0A: [300].", {{0, 0, "A", "[300].", 0, 0}}},
+        {"an empty record", "0:.", {{0, 0, "", ".", 0, 0}}},
+        {"letters of another script", U(u"0Сон: [60] ж;."), {{0, 0, U(u"Сон"), U(u"[60] ж;."), 1, 60}}},
+        {"wide durations do not overflow",
+         "0A: [2000000000] 1; 2;.",
+         {{0, 0, "A", "[2000000000] 1; 2;.", 2, 4000000000}}},
+        {"empty", "", {}},
+    };
+    for (const TParseCase& c : cases)
+        EXPECT_EQ(ParseComplexContent(c.Content), c.Programs) << c.Name;
+}
+
+TEST(ComplexFileTest, FailuresKeepTheProgramsBefore) {
+    const struct {
+        const char* Name;
+        QString Content;
+    } cases[] = {
+        {"a hidden flag that is no digit", "0A: [1] 1;.xB: [1] 1;."},
+        {"a negative hidden flag", "0A: [1] 1;.-1B: [1] 1;."},
+        {"a default that is no integer", "0A: [1] 1;.0B: [x] 1;."},
+        {"an empty default", "0A: [1] 1;.0B: [] 1;."},
+        {"an override that is no integer", "0A: [1] 1;.0B: [1] (1 ) 1;."},
+        {"a colon right after a record", "0A: [1] 1;.: [1] 1;."},
+        {"a parenthesis after a colon of the name", "0A: [1] 1;.0Set: 1 (weak): [1] 1;."},
+    };
+    for (const auto& c : cases) {
+        TPrograms programs;
+        EXPECT_THROW(
+            ParseComplexContent(c.Content, [&](const TComplexFileProgram& p) { programs.push_back(p); }),
+            TConversionError)
+            << c.Name;
+        EXPECT_EQ(programs, (TPrograms{{0, 0, "A", "[1] 1;.", 1, 1}})) << c.Name;
+    }
+}
+
+TEST(ComplexFileTest, ProgramsBeyondTheColumnSizesAreRefused) {
+    const QString longestName(MaxProgramNameLength, 'n');
+    EXPECT_EQ(ParseComplexContent("0" + longestName + ": [1] 1;.").front().Name, longestName);
+    EXPECT_THROW(ParseComplexContent("0" + longestName + "n: [1] 1;."), TComplexRecordTooLong);
+    EXPECT_THROW(ParseComplexContent("0" + longestName + ":x: [1] 1;."), TComplexRecordTooLong)
+        << "a name that grows by its colons";
+
+    // "[1] " + frequency + ";." of exactly the longest text.
+    const QString frequency(MaxFrequencyTextLength - 6, '1');
+    EXPECT_EQ(ParseComplexContent("0A: [1] " + frequency + ";.").front().Frequencies.size(),
+              MaxFrequencyTextLength);
+    EXPECT_THROW(ParseComplexContent("0A: [1] 1" + frequency + ";."), TComplexRecordTooLong);
+}
+
+TEST(ComplexFileTest, WrittenProgramsComeBackUnchanged) {
+    const TCodePage codePage("windows-1251");
+    const std::vector<TComplexFileProgram> programs = {
+        {0, 0, "Sleep", BuildFrequencyText(300, {{"7.83", 300}, {"10", 600}, {"20", 300}}), 3, 1200},
+        {1, 1, "Dr.: Relax", BuildFrequencyText(120, {{"1:2", 120}, {"", 5}}), 2, 125},
+        {2, 9, U(u"Ранок"), BuildFrequencyText(60, {{U(u"ж"), 0}}), 1, 60},
+        {3, 0, "Empty", BuildFrequencyText(5, {}), 0, 0},
+    };
+    QByteArray content;
+    for (const TComplexFileProgram& p : programs)
+        content += ComplexProgramRecord(p.Hidden, p.Name, p.Frequencies, codePage);
+    EXPECT_EQ(ParseComplexContent(codePage.ToUnicode(content)), programs);
+}
+
+TEST(ComplexFileTest, RecordIsHiddenFlagNameAndText) {
+    const TCodePage codePage("windows-1251");
+    EXPECT_EQ(ComplexProgramRecord(0, "Sleep", "[300] (60) 1000; 2000;.", codePage),
+              QByteArray("0Sleep: [300] (60) 1000; 2000;."));
+    EXPECT_EQ(ComplexProgramRecord(-3, U(u"Сон€"), "[1].", codePage), QByteArray("-3\xD1\xEE\xED\x88: [1]."));
+    EXPECT_EQ(ComplexProgramRecord(12, U(u"漢"), "[1] 1;.", codePage), QByteArray("12?: [1] 1;."))
+        << "a character the code page lacks becomes ?";
+}
+
+TEST(ComplexFileTest, FileNames) {
+    const struct {
+        QString Path;
+        QString Name;
+        bool IsComplexFile;
+    } cases[] = {
+        {"/tmp/Evening.kvc", "Evening", true},
+        {"/tmp/x.y/My.Evening.KVC", "My.Evening", true},
+        {"/tmp/a.kvc.kvc", "a.kvc", true},
+        {"/tmp/.kvc", "", true},
+        {"/tmp/notes.txt", "notes", false},
+        {"/tmp/kvc", "kvc", false},
+        {"/tmp/a.kvc/b", "b", false},
+        {"/tmp/a.kvcx", "a", false},
+        {U(u"/tmp/Вечір.Kvc"), U(u"Вечір"), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ComplexNameOfFile(c.Path), c.Name) << c.Path.toStdString();
+        EXPECT_EQ(IsComplexFileName(c.Path), c.IsComplexFile) << c.Path.toStdString();
+    }
+}
+
+} // namespace
