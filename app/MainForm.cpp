@@ -11,6 +11,7 @@
 #include "complexes/ComplexFile.h"
 #include "complexes/CurrentComplex.h"
 #include "complexes/UserComplexes.h"
+#include "device/DeviceDiscovery.h"
 #include "library/EditProgramForm.h"
 #include "library/ExchangeFile.h"
 #include "library/ProgramDescription.h"
@@ -21,6 +22,7 @@
 #include "platform/Handlers.h"
 #include "platform/IniFile.h"
 #include "platform/Styles.h"
+#include "platform/UsbDeviceList.h"
 #include "platform/VersionInfo.h"
 
 #include "ui_MainForm.h"
@@ -91,6 +93,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(ui->btnDownloadUpdate, &QPushButton::clicked, this,
             Guarded([this] { btnDownloadUpdateClick(); }));
     connect(ui->btnInstallUpdate, &QPushButton::clicked, this, Guarded([this] { btnInstallUpdateClick(); }));
+
+    // Device link.
+    connect(ui->btnFindDevice, &QPushButton::clicked, this, Guarded([this] { btnFindDeviceClick(); }));
 
     // Program library. Key presses reach the tree's handlers through eventFilter.
     connect(ui->cboxListOfSections, &QComboBox::currentIndexChanged, this,
@@ -630,4 +635,31 @@ void TMainForm::btnImportUserComplexClick() {
 void TMainForm::ImportComplexFromFile(const QString& fileName) {
     Complexes::ImportComplexFile(ComplexesView(), fileName,
                                  TComplexFileFormat::FromProduct(TProductSettings::Load()));
+}
+
+// ---- device link ----
+
+// Device link.
+namespace {
+// The device layers read where sysfs and the device nodes are, and the STM boards, from product.ini.
+void ApplyDeviceSettings() {
+    const TProductSettings product = TProductSettings::Load();
+    SetDevicePlatform({product.SysfsRoot, product.DeviceNodeRoot, product.CodePage});
+    DeviceDiscovery::SetSerialModelTable(DeviceDiscovery::ParseSerialModelTable(product.StmSerialNumbers));
+}
+} // namespace
+
+void TMainForm::btnFindDeviceClick() {
+    ApplyDeviceSettings();
+    DeviceDiscovery::TDiscoveryView view;
+    view.Memo = ui->DeviceTabMemo;
+    view.Panels[0] = ui->DeviceStatusBarPanel0;
+    view.Panels[1] = ui->DeviceStatusBarPanel1;
+    view.Panels[2] = ui->DeviceStatusBarPanel2;
+    view.DeviceName = ui->lblDeviceName;
+    view.FirmwareLanguage = ui->cboxFirmwareLanguage;
+    view.ShowPicture = [this](const QString& name) {
+        ui->BackgroundVirtualImage->setPixmap(BackgroundImageCollection.Picture(name, QSize(300, 220)));
+    };
+    DeviceDiscovery::FindDeviceClick(view, DeviceInfo);
 }

@@ -86,6 +86,9 @@ public:
     void btnDownloadUpdateClick();
     void btnInstallUpdateClick();
 
+    // Device link.
+    void btnFindDeviceClick();
+
     // Program library: the program tree, the description under it and the user's own programs.
     void ShowProgramDescription(const QString& name, const QString& frequencyText, bool isProtected);
     void SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount, int seconds);

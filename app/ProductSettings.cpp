@@ -15,5 +15,8 @@ TProductSettings TProductSettings::Load() {
     settings.CodePage = ini.ReadString("Product", "CodePage", "windows-1251");
     settings.ProgramFileOffset = ini.ReadInteger("Product", "ProgramFileOffset", 0);
     settings.ComplexFileRotation = ini.ReadString("Product", "ComplexFileRotation");
+    settings.StmSerialNumbers = ini.ReadString("Product", "StmSerialNumbers");
+    settings.SysfsRoot = ini.ReadString("Product", "SysfsRoot", "/sys");
+    settings.DeviceNodeRoot = ini.ReadString("Product", "DeviceNodeRoot", "/dev");
     return settings;
 }

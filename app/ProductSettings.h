@@ -13,6 +13,9 @@ struct TProductSettings {
     QString CodePage;
     int ProgramFileOffset = 0;   // added to each content byte of a program file
     QString ComplexFileRotation; // rotation schedule of complex files, "1,3,5"
+    QString StmSerialNumbers;    // serial numbers of the STM boards, "serial:board" pairs
+    QString SysfsRoot;           // where the device search reads sysfs; tests point it elsewhere
+    QString DeviceNodeRoot;      // where the device nodes are
 
     static TProductSettings Load(); // from product.ini beside the executable; empty values when missing
 };

@@ -1,0 +1,318 @@
+#include "device/DeviceDiscovery.h"
+
+#include "device/DeviceLink.h"
+#include "platform/CodePage.h"
+#include "platform/FtdiDevice.h"
+#include "platform/UsbDeviceList.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace DeviceDiscovery {
+namespace {
+
+constexpr const char* UnknownDevice = "Unknown Device";
+
+struct TKnownBoard {
+    const char* Board;
+    const char* Model;
+};
+
+constexpr TKnownBoard KnownBoards[] = {
+    {"Kavrel Ruvo R", "Kavrel Ruvo"},     {"KVLRB-MBR001-R-01", "Kavrel Ruvo"},
+    {"KVLRB-MBR002-R-01", "Kavrel Ruvo"}, {"KVLRB-MBR003-R-01", "Kavrel Ruvo"},
+    {"KVLRB-MBR002-R-02", "Kavrel Ruvo"}, {"KVLRB-MBR005-R-01", "Kavrel Ruvo"},
+    {"Kavrel Sarvu A", "Kavrel Sarvu"},   {"Kavrel Sarvu B", "Kavrel Sarvu"},
+};
+
+std::vector<TSerialModel>& Table() {
+    static std::vector<TSerialModel> table;
+    return table;
+}
+
+// The four characters after the first marker; without the marker, those from the fourth character.
+QString IdAfter(const QString& instanceId, const QString& marker) {
+    const qsizetype at = instanceId.indexOf(marker);
+    return instanceId.mid(at < 0 ? 3 : at + marker.size(), 4);
+}
+
+struct TFoundBridge {
+    QString FriendlyName;
+    QString InstanceId;
+};
+
+DeviceLinkResult ProbeFtdi(TDeviceInfo& info) {
+    FT_HANDLE handle = nullptr;
+    if (FT_Open(0, &handle) != FT_OK) {
+        info.ErrorCode = 0;
+        return dlFtdiStepFailed;
+    }
+    char serial[16] = {};
+    char description[64] = {};
+    uint32_t type = 0;
+    uint32_t id = 0;
+    if (FT_GetDeviceInfo(handle, &type, &id, serial, description, nullptr) != FT_OK)
+        description[0] = '\0';
+    long comPort = 0;
+    const TCommandFrame identify = DeviceCommandFrame(CommandIdentify);
+    uint8_t answer[3] = {};
+    uint32_t written = 0;
+    uint32_t got = 0;
+    const std::function<FT_STATUS()> steps[] = {
+        [&] { return FT_GetComPortNumber(handle, &comPort); },
+        [&] { return FT_SetBaudRate(handle, CommandBaudRate); },
+        [&] { return FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE); },
+        [&] { return FT_SetTimeouts(handle, FtdiIdentifyTimeout, FtdiIdentifyTimeout); },
+        [&] { return FT_Write(handle, identify.data(), identify.size(), &written); },
+        [&] { return FT_Read(handle, answer, 3, &got); },
+    };
+    for (uint32_t step = 0; step < std::size(steps); ++step) {
+        if (steps[step]() != FT_OK) {
+            FT_Close(handle);
+            info.ErrorCode = step;
+            return dlFtdiStepFailed;
+        }
+    }
+    FT_Close(handle);
+    // Bytes that did not come count as zero.
+    info.Mcu = McuOfSignature(uint32_t{answer[0]} << 16 | uint32_t{answer[1]} << 8 | answer[2]);
+    if (got == 3) {
+        info.Model = QByteArray(description);
+        info.ComPort = static_cast<int>(comPort);
+        info.Found = true;
+    } else {
+        info.Model = UnknownDevice;
+        info.Board = UnknownDevice;
+    }
+    return dlOk;
+}
+
+void LookUpStmSerial(TDeviceInfo& info, const QString& serial) {
+    for (const TSerialModel& row : Table()) {
+        if (QString::fromLatin1(row.Serial) == serial) {
+            info.Model = row.Model;
+            info.Board = row.Board;
+            info.Found = true;
+            return;
+        }
+    }
+    info.Model = UnknownDevice;
+    info.Board = UnknownDevice;
+}
+
+} // namespace
+
+std::vector<TSerialModel> ParseSerialModelTable(const QString& text) {
+    static const QRegularExpression serialForm("^[0-9A-F]{12}$");
+    std::vector<TSerialModel> table;
+    for (const QString& pair : text.split(',', Qt::SkipEmptyParts)) {
+        const qsizetype colon = pair.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QString serial = pair.left(colon).trimmed();
+        const QString board = pair.mid(colon + 1).trimmed();
+        if (!serialForm.match(serial).hasMatch())
+            continue;
+        for (const TKnownBoard& known : KnownBoards)
+            if (board == QLatin1String(known.Board))
+                table.push_back({serial.toLatin1(), known.Model, known.Board});
+    }
+    return table;
+}
+
+void SetSerialModelTable(std::vector<TSerialModel> table) {
+    Table() = std::move(table);
+}
+
+const std::vector<TSerialModel>& SerialModelTable() {
+    return Table();
+}
+
+QByteArray McuOfSignature(uint32_t signature) {
+    switch (signature) {
+    case 0x1E9542:
+        return "x32D4";
+    case 0x1E9646:
+        return "x64A4";
+    case 0x1E9647:
+        return "x64D4";
+    case 0x1E9746:
+        return "x128A4";
+    default:
+        return "Unknown MCU";
+    }
+}
+
+QString FtdiStepLogLine(uint32_t step) {
+    static const char* const lines[] = {
+        "FT get COM port failed!", "FT set baud rate failed!", "FT set data characteristic failed!",
+        "FT set timeouts failed!", "FT write command failed!", "FT read failed!",
+    };
+    return step < std::size(lines) ? QString(lines[step]) : QString("FT step %1 failed!").arg(step);
+}
+
+int ComPortOfFriendlyName(const QString& friendlyName) {
+    // The port stands in the last parentheses: a device's own name may hold some of its own.
+    const qsizetype open = friendlyName.lastIndexOf('(');
+    const qsizetype first = open + 4;
+    const QString digits = open < 0 || first >= friendlyName.size()
+                               ? QString()
+                               : friendlyName.mid(first, friendlyName.size() - 1 - first);
+    bool ok = !digits.isEmpty() && digits.size() <= 9;
+    for (const QChar c : digits)
+        ok = ok && c >= '0' && c <= '9';
+    if (!ok)
+        throw TPortNumberError(friendlyName);
+    return digits.toInt();
+}
+
+TPortNumberError::TPortNumberError(const QString& friendlyName)
+    : std::runtime_error("No port number in the device name \"" + friendlyName.toStdString() + "\"") {}
+
+} // namespace DeviceDiscovery
+
+DeviceLinkResult TDeviceLink::FindDevice(TDeviceInfo& info) {
+    using namespace DeviceDiscovery;
+    info.Bridge = "Unknown";
+    info.Found = false;
+    auto list = TUsbDeviceList::Make(TUsbDeviceList::Ports);
+    if (!list)
+        list = TUsbDeviceList::Make(TUsbDeviceList::Usb);
+    if (!list)
+        return dlInvalidHandle;
+
+    QString serial;
+    for (uint32_t index = 0;; ++index) {
+        uint32_t lastError = 0;
+        if (!list->EnumDeviceInfo(index, lastError)) {
+            info.ErrorCode = lastError;
+            if (lastError == ErrorNoMoreItems)
+                break;
+            return dlDeviceInfoError;
+        }
+        QString friendlyName;
+        if (!list->GetFriendlyName(index, friendlyName, FriendlyNameRoom, lastError)) {
+            info.ErrorCode = lastError;
+            return dlDevicePropertyError;
+        }
+        QString instanceId;
+        list->GetInstanceId(index, instanceId, FriendlyNameRoom);
+        const QString vendor = IdAfter(instanceId, "VID_");
+        const QString product = IdAfter(instanceId, "PID_");
+        if (vendor == "0483" && product == "5740") {
+            info.Bridge = "STM";
+            serial = instanceId.mid(22);
+            info.FriendlyName = friendlyName;
+            info.InstanceId = instanceId;
+            info.ComPort = ComPortOfFriendlyName(friendlyName);
+            break;
+        }
+        if (vendor == "0403" && product == "6015") {
+            info.Bridge = "FTDI";
+            break;
+        }
+    }
+    if (info.Bridge == "FTDI")
+        return ProbeFtdi(info);
+    if (info.Bridge == "STM")
+        LookUpStmSerial(info, serial);
+    return dlOk;
+}
+
+namespace DeviceDiscovery {
+
+void FindDeviceClick(const TDiscoveryView& view, TDeviceInfo& kept) {
+    const TCodePage codePage(DevicePlatform().CodePage);
+    const auto log = [&](const QString& line) {
+        if (view.Memo)
+            view.Memo->appendPlainText(line);
+    };
+    const auto setPanel = [&](int panel, const QString& text) {
+        if (view.Panels[panel])
+            view.Panels[panel]->setText(text);
+    };
+    const auto showName = [&](const QString& caption, const QColor& colour) {
+        if (!view.DeviceName)
+            return;
+        QPalette palette = view.DeviceName->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        view.DeviceName->setPalette(palette);
+        view.DeviceName->setText(caption);
+    };
+    const auto showPicture = [&](const char* name) {
+        if (view.ShowPicture)
+            view.ShowPicture(name);
+    };
+    const auto enableLanguage = [&](bool enabled) {
+        if (view.FirmwareLanguage)
+            view.FirmwareLanguage->setEnabled(enabled);
+    };
+
+    if (view.Memo)
+        view.Memo->clear();
+    for (int panel = 0; panel < 3; ++panel)
+        setPanel(panel, " ");
+    if (view.DeviceName)
+        view.DeviceName->setText(" ");
+
+    TDeviceInfo info;
+    const DeviceLinkResult result = TDeviceLink().FindDevice(info);
+    switch (result) {
+    case dlOk:
+        break;
+    case dlInvalidHandle:
+        log("Invalid handle value");
+        return;
+    case dlDevicePropertyError:
+        log("DeviceProperty Error - " + QString::number(info.ErrorCode));
+        return;
+    case dlDeviceInfoError:
+        log("DeviceInfo failed. Error - " + QString::number(info.ErrorCode));
+        return;
+    default:
+        log(FtdiStepLogLine(info.ErrorCode));
+        return;
+    }
+
+    kept = info;
+    const QColor green(0, 128, 0);
+    if (info.Bridge == "FTDI") {
+        enableLanguage(true);
+        setPanel(1, "FTDI Driver");
+        if (info.Model == "Kavrel Telmo")
+            showPicture("Telmo");
+        else if (info.Model == "Kavrel Vasko" || info.Model == "Morvanel Vasko")
+            showPicture("Vasko");
+        setPanel(0, "Device found");
+        setPanel(2, codePage.ToUnicode(info.Mcu));
+        showName(codePage.ToUnicode(info.Model), green);
+    } else if (info.Bridge == "STM") {
+        setPanel(1, "STM Driver");
+        if (info.Model == "Kavrel Ruvo") {
+            enableLanguage(false);
+            showPicture("Ruvo");
+            if (info.Board == "Kavrel Ruvo R")
+                enableLanguage(true);
+        } else if (info.Model == "Kavrel Sarvu") {
+            enableLanguage(false);
+            showPicture("Sarvu");
+        }
+        setPanel(0, "Device found");
+        setPanel(2, codePage.ToUnicode(info.Board));
+        showName(codePage.ToUnicode(info.Model), green);
+    } else {
+        log("Failed: Target is not responding or state is off");
+        for (int panel = 0; panel < 3; ++panel)
+            setPanel(panel, " ");
+        showName("Not Found", QColor(255, 0, 0));
+        showPicture("Background");
+    }
+    log(info.FriendlyName);
+    log(info.InstanceId);
+}
+
+} // namespace DeviceDiscovery

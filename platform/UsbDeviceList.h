@@ -1,0 +1,58 @@
+#pragma once
+// The present serial ports with a USB parent, read from sysfs, in the form the device search
+// expects: a friendly name that ends in "(COM<n>)" and names the device node, and an instance id
+// "USB\VID_xxxx&PID_xxxx\<serial>". COM numbers come from one table for the whole process, so a
+// device node keeps its number for the run and the uploads find the node of a number.
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Where the device layers look; tests point them at a fake sysfs tree and a folder of nodes.
+struct TDevicePlatform {
+    QString SysfsRoot = "/sys";
+    QString DeviceNodeRoot = "/dev";
+    QString CodePage; // of the device texts; empty: the default
+};
+const TDevicePlatform& DevicePlatform();
+void SetDevicePlatform(const TDevicePlatform& platform);
+
+// The COM number of a device node, given out on first sight and kept for the run.
+int ComPortNumberOf(const QString& node);
+// The node of a COM number; empty when no node has it.
+QString ComPortNode(int number);
+
+constexpr uint32_t ErrorInsufficientBuffer = 122;
+constexpr uint32_t ErrorNoMoreItems = 259;
+
+struct TUsbDeviceEntry {
+    QString Node;      // the device node's path, empty for a USB device without a port
+    QString VendorId;  // four uppercase hexadecimal digits
+    QString ProductId; // four uppercase hexadecimal digits
+    QString Serial;    // the USB serial number; the USB device's sysfs name when it has none
+    QString Product;   // the USB product string, empty when it has none
+    std::optional<QString> FriendlyName;
+    QString InstanceId;
+};
+
+class TUsbDeviceList {
+public:
+    enum TDeviceClass { Ports, Usb };
+
+    // The present devices of the class: the serial ports with a USB parent (sorted by node name), or
+    // the USB devices. Nothing when the class cannot be read.
+    static std::optional<TUsbDeviceList> Make(TDeviceClass deviceClass);
+
+    // False past the end, with ErrorNoMoreItems.
+    bool EnumDeviceInfo(uint32_t index, uint32_t& lastError) const;
+    // The friendly name into room characters (its terminating zero included); false with the error
+    // when the entry has none or it does not fit.
+    bool GetFriendlyName(uint32_t index, QString& name, uint32_t room, uint32_t& lastError) const;
+    bool GetInstanceId(uint32_t index, QString& id, uint32_t room) const;
+
+    const std::vector<TUsbDeviceEntry>& Entries() const { return FEntries; }
+
+private:
+    std::vector<TUsbDeviceEntry> FEntries;
+};

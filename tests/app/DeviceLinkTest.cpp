@@ -1,0 +1,233 @@
+// The Device page's Find Device button on the real window, over a fake sysfs tree and simulated
+// devices on pseudo-terminals.
+#include "AppFixture.h"
+
+#include "device/DeviceLink.h"
+#include "platform/SerialPort.h"
+#include "platform/UsbDeviceList.h"
+#include "tests/fixtures/FakeSysfs.h"
+#include "tools/DeviceSimulator.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr const char* RuvoSerial = "0123456789AB";
+constexpr const char* RuvoRSerial = "0123456789AC";
+constexpr const char* SarvuSerial = "A1B2C3D4E5F6";
+
+class DeviceLinkTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        FPrevious = DevicePlatform();
+        PointAt(Tree);
+        TIniFile(ExePath("product.ini"))
+            .WriteString("Product", "StmSerialNumbers",
+                         QString("%1:KVLRB-MBR002-R-01,%2:Kavrel Ruvo R,%3:Kavrel Sarvu A")
+                             .arg(RuvoSerial, RuvoRSerial, SarvuSerial));
+        Start();
+    }
+    void TearDown() override {
+        AppTest::TearDown();
+        SetDevicePlatform(FPrevious);
+    }
+
+    // The device search of the program looks into tree from now on.
+    void PointAt(const TFakeSysfs& tree) {
+        TIniFile product(ExePath("product.ini"));
+        product.WriteString("Product", "SysfsRoot", tree.Sysfs());
+        product.WriteString("Product", "DeviceNodeRoot", tree.Nodes());
+    }
+    static void AddStm(TFakeSysfs& tree, const QString& tty, const QString& serial) {
+        tree.AddPort({tty, "0483", "5740", serial, "STM32 Virtual ComPort"});
+    }
+    TDeviceSimulator& AddFtdi(TFakeSysfs& tree, const QString& tty, const QByteArray& signature) {
+        Simulators.push_back(std::make_unique<TDeviceSimulator>(TSimOptions{{}, ReplyAck, signature, 20000}));
+        tree.AddPort({tty, "0403", "6015", "DK0ABCDE", "Kavrel Telmo", Simulators.back()->PortPath()});
+        return *Simulators.back();
+    }
+
+    void ClickFindDevice() { Ui().btnFindDevice->click(); }
+    QStringList MemoLines() { return Ui().DeviceTabMemo->toPlainText().split('\n'); }
+    QStringList Panels() {
+        return {Ui().DeviceStatusBarPanel0->text(), Ui().DeviceStatusBarPanel1->text(),
+                Ui().DeviceStatusBarPanel2->text()};
+    }
+    QColor NameColour() { return Ui().lblDeviceName->palette().color(QPalette::WindowText); }
+    bool Shows(const QString& picture) {
+        return Ui().BackgroundVirtualImage->pixmap().toImage() ==
+               Form->BackgroundImageCollection.Picture(picture, QSize(300, 220)).toImage();
+    }
+    void SetPrevious(bool comboEnabled, const QString& picture) {
+        Ui().cboxFirmwareLanguage->setEnabled(comboEnabled);
+        Ui().BackgroundVirtualImage->setPixmap(
+            Form->BackgroundImageCollection.Picture(picture, QSize(300, 220)));
+    }
+
+    TFakeSysfs Tree;
+    std::vector<std::unique_ptr<TDeviceSimulator>> Simulators;
+
+private:
+    TDevicePlatform FPrevious;
+};
+
+const QColor Green(0, 128, 0);
+const QColor Red(255, 0, 0);
+
+TEST_F(DeviceLinkTest, FindDeviceShowsWhatItFound) {
+    const struct {
+        const char* Name;
+        std::function<void(TFakeSysfs&)> Attach;
+        QStringList Panels;
+        QString Label;
+        QColor Colour;
+        QString Picture;  // after the search; the one before is "Vasko"
+        bool ComboBefore; // the combo's state before the search
+        bool ComboAfter;
+        bool Found;
+    } cases[] = {
+        {"nothing", [](TFakeSysfs&) {}, {" ", " ", " "}, "Not Found", Red, "Background", false, false, false},
+        {"Ruvo board",
+         [](TFakeSysfs& tree) { AddStm(tree, "ttyACM0", RuvoSerial); },
+         {"Device found", "STM Driver", "KVLRB-MBR002-R-01"},
+         "Kavrel Ruvo",
+         Green,
+         "Ruvo",
+         true,
+         false,
+         true},
+        {"Ruvo R",
+         [](TFakeSysfs& tree) { AddStm(tree, "ttyACM0", RuvoRSerial); },
+         {"Device found", "STM Driver", "Kavrel Ruvo R"},
+         "Kavrel Ruvo",
+         Green,
+         "Ruvo",
+         false,
+         true,
+         true},
+        {"Sarvu",
+         [](TFakeSysfs& tree) { AddStm(tree, "ttyACM0", SarvuSerial); },
+         {"Device found", "STM Driver", "Kavrel Sarvu A"},
+         "Kavrel Sarvu",
+         Green,
+         "Sarvu",
+         true,
+         false,
+         true},
+        {"unknown STM",
+         [](TFakeSysfs& tree) { AddStm(tree, "ttyACM0", "FFFFFFFFFFFF"); },
+         {"Device found", "STM Driver", "Unknown Device"},
+         "Unknown Device",
+         Green,
+         "Vasko",
+         true,
+         true,
+         false},
+        {"Telmo",
+         [this](TFakeSysfs& tree) { AddFtdi(tree, "ttyUSB0", QByteArray::fromHex("1E9746")); },
+         {"Device found", "FTDI Driver", "x128A4"},
+         "Kavrel Telmo",
+         Green,
+         "Telmo",
+         false,
+         true,
+         true},
+        {"FTDI without answer",
+         [this](TFakeSysfs& tree) { AddFtdi(tree, "ttyUSB0", QByteArray::fromHex("1E")); },
+         {"Device found", "FTDI Driver", "Unknown MCU"},
+         "Unknown Device",
+         Green,
+         "Vasko",
+         false,
+         true,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeSysfs tree;
+        PointAt(tree);
+        c.Attach(tree);
+        SetPrevious(c.ComboBefore, "Vasko");
+        Ui().DeviceTabMemo->setPlainText("old line");
+        ClickFindDevice();
+
+        EXPECT_EQ(Panels(), c.Panels);
+        EXPECT_EQ(Ui().lblDeviceName->text(), c.Label);
+        EXPECT_EQ(NameColour(), c.Colour);
+        EXPECT_TRUE(Shows(c.Picture));
+        EXPECT_EQ(Ui().cboxFirmwareLanguage->isEnabled(), c.ComboAfter);
+        EXPECT_EQ(DeviceInfo.Found, c.Found);
+        const QStringList lines = MemoLines();
+        if (DeviceInfo.Bridge == "Unknown") {
+            EXPECT_EQ(lines, QStringList({"Failed: Target is not responding or state is off", "", ""}));
+        } else if (DeviceInfo.Bridge == "STM") {
+            EXPECT_EQ(lines, QStringList({DeviceInfo.FriendlyName, DeviceInfo.InstanceId}));
+            EXPECT_TRUE(lines[0].endsWith(QString("(COM%1)").arg(DeviceInfo.ComPort)));
+        } else {
+            // An FTDI device has neither name nor id: only empty lines, and the old line is gone.
+            EXPECT_EQ(Ui().DeviceTabMemo->toPlainText().trimmed(), QString());
+        }
+        EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join('\n').toStdString();
+        EXPECT_NE(Ui().DeviceStatusBarPanel3->text(), " ");
+    }
+}
+
+TEST_F(DeviceLinkTest, FailedSearchLogsItsLineAndKeepsTheLastFoundDevice) {
+    AddStm(Tree, "ttyACM0", RuvoSerial);
+    ClickFindDevice();
+    ASSERT_TRUE(DeviceInfo.Found);
+    const TDeviceInfo before = DeviceInfo;
+
+    // The FTDI port comes first now, held by another program.
+    TFakeSysfs tree;
+    PointAt(tree);
+    TSerialPort holder;
+    ASSERT_TRUE(holder.Open(AddFtdi(tree, "ttyUSB0", QByteArray::fromHex("1E9746")).PortPath(), 9600, 50));
+    ClickFindDevice();
+    EXPECT_EQ(MemoLines(), QStringList({"FT get COM port failed!"}));
+    EXPECT_EQ(Panels(), QStringList({" ", " ", " "}));
+    EXPECT_EQ(Ui().lblDeviceName->text(), " ");
+    EXPECT_EQ(DeviceInfo.Model, before.Model);
+    EXPECT_EQ(DeviceInfo.Board, before.Board);
+    EXPECT_EQ(DeviceInfo.ComPort, before.ComPort);
+
+    // A port without a name before the device.
+    TFakeSysfs nameless;
+    PointAt(nameless);
+    nameless.AddPort({"ttyACM0", "1A86", "7523", "", "USB Serial", QString(), false});
+    ClickFindDevice();
+    ASSERT_EQ(MemoLines().size(), 1);
+    EXPECT_TRUE(MemoLines()[0].startsWith("DeviceProperty Error - ")) << MemoLines()[0].toStdString();
+    EXPECT_EQ(DeviceInfo.Board, before.Board);
+
+    // No list at all.
+    TIniFile(ExePath("product.ini")).WriteString("Product", "SysfsRoot", ExePath("no-sysfs"));
+    ClickFindDevice();
+    EXPECT_EQ(MemoLines(), QStringList({"Invalid handle value"}));
+    EXPECT_EQ(DeviceInfo.Board, before.Board);
+    EXPECT_TRUE(Dialogs->Shown.isEmpty());
+}
+
+TEST_F(DeviceLinkTest, PortNumberThatCannotBeReadReachesTheExceptionBox) {
+    AddStm(Tree, "ttyACM0", RuvoSerial);
+    Tree.RemoveTtyClass();
+    QDir().mkpath(Tree.Sysfs() + "/bus/usb/devices");
+    ASSERT_TRUE(
+        QFile::link(Tree.Sysfs() + "/devices/pci0000:00/usb1/1-1", Tree.Sysfs() + "/bus/usb/devices/1-1"));
+    ClickFindDevice();
+    ASSERT_EQ(Dialogs->Shown.size(), 1);
+    EXPECT_EQ(Dialogs->Shown[0].Kind, "exception");
+    EXPECT_EQ(Ui().DeviceTabMemo->toPlainText(), "");
+    EXPECT_EQ(Ui().lblDeviceName->text(), " ");
+    EXPECT_TRUE(DeviceInfo.Bridge.isEmpty()); // no search has replaced it yet
+}
+
+} // namespace
