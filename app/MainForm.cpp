@@ -11,6 +11,7 @@
 #include "complexes/ComplexFile.h"
 #include "complexes/CurrentComplex.h"
 #include "complexes/UserComplexes.h"
+#include "device/DeviceComplexes.h"
 #include "device/DeviceDiscovery.h"
 #include "library/EditProgramForm.h"
 #include "library/ExchangeFile.h"
@@ -152,6 +153,27 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
             Guarded([this] { btnDeleteUserComplexClick(); }));
     connect(ui->btnPrintUserComplex, &QToolButton::clicked, this,
             Guarded([this] { btnPrintUserComplexClick(); }));
+
+    // Device complexes.
+    connect(ui->lvT1UserComplexes, &QListWidget::itemClicked, this,
+            Guarded([this] { lvT1UserComplexesClick(); }));
+    connect(ui->lvT1UserComplexes, &QListWidget::itemDoubleClicked, this,
+            Guarded([this] { lvT1UserComplexesDblClick(); }));
+    connect(ui->lvDeviceComplexes, &QListWidget::itemClicked, this,
+            Guarded([this] { lvDeviceComplexesClick(); }));
+    new TComplexDropTarget(
+        ui->lvDeviceComplexes, [this](QObject* source) { return lvDeviceComplexesDragOver(source); },
+        [this](QObject* source) { RunGuarded([&] { lvDeviceComplexesDragDrop(source); }); });
+    connect(ui->btnDeviceComplexMoveUp, &QToolButton::clicked, this,
+            Guarded([this] { btnDeviceComplexMoveUpClick(); }));
+    connect(ui->btnDeviceComplexMoveDown, &QToolButton::clicked, this,
+            Guarded([this] { btnDeviceComplexMoveDownClick(); }));
+    connect(ui->btnDeviceComplexDelete, &QToolButton::clicked, this,
+            Guarded([this] { btnDeviceComplexDeleteClick(); }));
+    connect(ui->btnDeviceClearComplexes, &QToolButton::clicked, this,
+            Guarded([this] { btnDeviceClearComplexesClick(); }));
+    connect(ui->btnDeviceReadComplexes, &QToolButton::clicked, this,
+            Guarded([this] { btnDeviceReadComplexesClick(); }));
 
     RunGuarded([this] { FormCreate(); });
 }
@@ -442,8 +464,12 @@ void TMainForm::FormClose() {
 void TMainForm::FillUserComplexes(QListWidget* list) {
     Complexes::FillUserComplexes(FDQuery2, list, vImageListIcons32px); // Complexes.
 }
-void TMainForm::FillDeviceComplexes() {}
-void TMainForm::UpdateDeviceMemoryUsage() {}
+void TMainForm::FillDeviceComplexes() {
+    DeviceComplexes::FillDeviceComplexes(DeviceComplexesView()); // Device complexes.
+}
+void TMainForm::UpdateDeviceMemoryUsage() {
+    DeviceComplexes::UpdateDeviceMemoryUsage(DeviceComplexesView()); // Device complexes.
+}
 void TMainForm::FillCurrentComplex() {
     Complexes::FillCurrentComplex(ComplexesView()); // Complexes.
 }
@@ -602,6 +628,65 @@ void TMainForm::lvT2UserComplexesContextPopup(const QPoint& globalPos) {
 void TMainForm::btnPrintUserComplexClick() {
     // There is no printout of a complex yet: the dialog is shown and its choice goes unused.
     TDialogs::Instance().ShowPrintDialog();
+}
+
+// ---- device complexes ----
+
+// Device complexes.
+TDeviceComplexesView TMainForm::DeviceComplexesView() {
+    TDeviceComplexesView view;
+    view.UserList = ui->lvT1UserComplexes;
+    view.DeviceList = ui->lvDeviceComplexes;
+    view.InfoList = ui->lvComplexInfo;
+    view.ProgramsLabel = ui->lblProgramsQuantityValue;
+    view.DurationLabel = ui->lblT1ComplexDurationValue;
+    view.Gauge = ui->DeviceComplexesProgressBar;
+    view.Memo = ui->DeviceTabMemo;
+    view.UserQuery = &FDQuery2;
+    view.Icons = &vImageListIcons32px;
+    view.CodePage = TCodePage(TProductSettings::Load().CodePage);
+    return view;
+}
+
+void TMainForm::lvT1UserComplexesClick() {
+    DeviceComplexes::ShowUserComplexInfo(DeviceComplexesView());
+}
+
+void TMainForm::lvDeviceComplexesClick() {
+    DeviceComplexes::ShowDeviceComplexInfo(DeviceComplexesView());
+}
+
+void TMainForm::lvT1UserComplexesDblClick() {
+    DeviceComplexes::AddSelectedUserComplex(DeviceComplexesView());
+}
+
+bool TMainForm::lvDeviceComplexesDragOver(QObject* source) {
+    return DeviceComplexes::AcceptsDrag(DeviceComplexesView(), source);
+}
+
+void TMainForm::lvDeviceComplexesDragDrop(QObject* source) {
+    if (source == ui->lvT1UserComplexes)
+        lvT1UserComplexesDblClick();
+}
+
+void TMainForm::btnDeviceComplexMoveUpClick() {
+    DeviceComplexes::MoveSelectedUp(DeviceComplexesView());
+}
+
+void TMainForm::btnDeviceComplexMoveDownClick() {
+    DeviceComplexes::MoveSelectedDown(DeviceComplexesView());
+}
+
+void TMainForm::btnDeviceComplexDeleteClick() {
+    DeviceComplexes::RemoveSelected(DeviceComplexesView());
+}
+
+void TMainForm::btnDeviceClearComplexesClick() {
+    DeviceComplexes::RemoveAll(DeviceComplexesView());
+}
+
+void TMainForm::btnDeviceReadComplexesClick() {
+    // Reading the complexes back from the device is not offered; the button stays disabled.
 }
 
 // ---- exchange files ----

@@ -17,6 +17,7 @@ class QPushButton;
 class TFileDropFilter;
 struct TProgramLibraryView;
 struct TComplexesView;
+struct TDeviceComplexesView; // Device complexes.
 class QListWidgetItem;
 class QObject;
 class QPoint;
@@ -119,6 +120,18 @@ public:
     void lvT2UserComplexesContextPopup(const QPoint& globalPos);
     void btnPrintUserComplexClick();
 
+    // Device complexes.
+    void lvT1UserComplexesClick();
+    void lvDeviceComplexesClick();
+    void lvT1UserComplexesDblClick();
+    bool lvDeviceComplexesDragOver(QObject* source);
+    void lvDeviceComplexesDragDrop(QObject* source);
+    void btnDeviceComplexMoveUpClick();
+    void btnDeviceComplexMoveDownClick();
+    void btnDeviceComplexDeleteClick();
+    void btnDeviceClearComplexesClick();
+    void btnDeviceReadComplexesClick();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -140,6 +153,8 @@ private:
     QList<QPushButton*> NavigationButtons() const;
     TProgramLibraryView ProgramLibraryView();
     TComplexesView ComplexesView(); // Complexes.
+    // Device complexes.
+    TDeviceComplexesView DeviceComplexesView();
 
     std::unique_ptr<Ui::TMainForm> ui;
     bool FSplitViewOpened = true;

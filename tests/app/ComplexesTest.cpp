@@ -953,7 +953,7 @@ TEST_F(ComplexesWindow, DeleteRemovesTheTableTheRowAndTheDeviceEntries) {
     EXPECT_EQ(ListRows("AllComplexes"), (QStringList{"0|0|X|1|10", "1|2|Z|1|10"}));
     EXPECT_EQ(ListRows("DeviceComplexes"), (QStringList{"0|0|X|1|10|20", "1|2|Z|1|10|20"}));
     EXPECT_EQ(Captions(UserList()), (QStringList{"X", "Z"}));
-    EXPECT_EQ(Ui().lvDeviceComplexes->count(), 0) << "emptied for its filler";
+    EXPECT_EQ(Captions(Ui().lvDeviceComplexes), (QStringList{"X", "Z"})) << "emptied and refilled";
 
     // Nothing selected: the first complex goes.
     SelectUserComplex(-1);

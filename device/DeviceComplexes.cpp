@@ -1,0 +1,316 @@
+#include "device/DeviceComplexes.h"
+
+#include "app/ImageCollections.h"
+#include "app/MainUnit.h"
+#include "library/FrequencyText.h"
+#include "platform/CodePage.h"
+#include "platform/DbConnection.h"
+#include "platform/Dialogs.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+#include <stdexcept>
+
+namespace {
+
+// Indexes of ErrorMessageList.
+constexpr int FillError = 8;      // erID9
+constexpr int MoveUpError = 17;   // erID18
+constexpr int MoveDownError = 18; // erID19
+constexpr int RemoveError = 21;   // erID22
+// Indexes of WarningMessageList.
+constexpr int OutOfMemoryWarning = 16; // wID17
+
+void ShowError(int index) {
+    TDialogs::Instance().ShowMessage(ErrorMessageList.value(index));
+}
+
+int SelectedRow(const QListWidget* list) {
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+void Exec(TDbQuery& query, const QString& sql,
+          std::initializer_list<std::pair<const char*, QVariant>> params) {
+    query.SetSQL(sql);
+    for (const auto& [name, value] : params)
+        query.ParamByName(name, value);
+    query.ExecSQL();
+}
+
+// Runs the statements as one: a failure part-way leaves the table as it was, so no row is lost and
+// the positions stay dense.
+template <typename F> void InTransaction(TDbQuery& query, F&& statements) {
+    Exec(query, "BEGIN", {});
+    try {
+        statements();
+    } catch (...) {
+        try {
+            Exec(query, "ROLLBACK", {});
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+    Exec(query, "COMMIT", {});
+}
+
+struct TDeviceRow {
+    int Number = 0;
+    int ComplexId = 0;
+    qint64 Programs = 0;
+    qint64 Size = 0;
+};
+
+std::vector<TDeviceRow> ReadDeviceRows(TDbQuery& query) {
+    query.SetSQL("SELECT * FROM DeviceComplexes ORDER BY fNumber ASC");
+    query.Open();
+    std::vector<TDeviceRow> rows;
+    for (; !query.Eof(); query.Next())
+        rows.push_back({query.FieldByName("fNumber").toInt(), query.FieldByName("fComplexID").toInt(),
+                        query.FieldByName("fQuantityPrograms").toLongLong(),
+                        query.FieldByName("fSize").toLongLong()});
+    query.Close();
+    return rows;
+}
+
+// fComplexID of the row at a list position; a missing row is an error, not table 0.
+int ComplexIdAt(TDbQuery& query, const QString& table, int number) {
+    query.SetSQL("SELECT fComplexID FROM " + table + " WHERE fNumber = :number");
+    query.ParamByName("number", number);
+    query.Open();
+    if (query.Eof())
+        throw std::runtime_error("no complex at this list position");
+    const int id = query.Field(0).toInt();
+    query.Close();
+    return id;
+}
+
+void ShowComplexInfo(const TDeviceComplexesView& view, const QListWidget* list, const QString& table) {
+    const int row = SelectedRow(list);
+    if (row < 0)
+        return;
+    const int complexId = ComplexIdAt(*view.UserQuery, table, row);
+    view.InfoList->clear();
+    const std::vector<TComplexProgram> programs = ReadComplexPrograms(*view.UserQuery, complexId);
+    qint64 seconds = 0;
+    for (const TComplexProgram& program : programs) {
+        auto* item = new QTreeWidgetItem(view.InfoList);
+        item->setText(0, program.Name);
+        item->setText(1, QString::number(program.FrequencyCount));
+        seconds += program.Seconds;
+    }
+    view.ProgramsLabel->setText(QString::number(programs.size()));
+    view.DurationLabel->setText(FormatDuration(seconds, AuxTextList));
+}
+
+void RefillDeviceList(const TDeviceComplexesView& view) {
+    view.DeviceList->clear();
+    DeviceComplexes::FillDeviceComplexes(view);
+}
+
+void Move(const TDeviceComplexesView& view, int step, int errorIndex) {
+    if (view.DeviceList->count() == 0)
+        return;
+    const int k = qMax(0, SelectedRow(view.DeviceList));
+    int neighbour = k + step;
+    try {
+        TDbQuery& query = *view.UserQuery;
+        const std::vector<TDeviceRow> rows = ReadDeviceRows(query);
+        if (rows.empty() || (step < 0 && k == 0) || (step > 0 && k == rows.back().Number))
+            return;
+        // One transaction, so a failure never leaves the moved row deleted.
+        InTransaction(query, [&] {
+            Exec(query, "UPDATE DeviceComplexes SET fNumber = -1 WHERE fNumber = :k", {{"k", k}});
+            Exec(query, "UPDATE DeviceComplexes SET fNumber = :k WHERE fNumber = :n",
+                 {{"k", k}, {"n", neighbour}});
+            Exec(query, "UPDATE DeviceComplexes SET fNumber = :n WHERE fNumber = -1", {{"n", neighbour}});
+        });
+        RefillDeviceList(view);
+    } catch (...) {
+        ShowError(errorIndex);
+        return;
+    }
+    view.DeviceList->setFocus();
+    if (QListWidgetItem* item = view.DeviceList->item(neighbour))
+        view.DeviceList->setCurrentItem(item);
+}
+
+} // namespace
+
+std::vector<TComplexProgram> ReadComplexPrograms(TDbQuery& query, int complexId) {
+    query.SetSQL("SELECT fName, fFrequencies, fQuantityFreq, fDuration FROM Complex" +
+                 QString::number(complexId) + " ORDER BY fProgram ASC");
+    query.Open();
+    std::vector<TComplexProgram> programs;
+    for (; !query.Eof(); query.Next()) {
+        const QString frequencies = query.Field(1).toString();
+        if (frequencies.isEmpty())
+            continue;
+        programs.push_back(
+            {query.Field(0).toString(), frequencies, query.Field(2).toInt(), query.Field(3).toLongLong()});
+    }
+    query.Close();
+    return programs;
+}
+
+quint32 DeviceProgramTextSize(const TComplexProgram& program, const TCodePage& codePage) {
+    return quint32(codePage.FromUnicode(program.Name).size() + 2 +
+                   codePage.FromUnicode(program.Frequencies).size());
+}
+
+quint32 DeviceTextSize(const std::vector<TComplexProgram>& programs, const TCodePage& codePage) {
+    quint32 size = 0;
+    for (const TComplexProgram& program : programs)
+        size += DeviceProgramTextSize(program, codePage);
+    return size;
+}
+
+quint64 PageEstimate(quint64 programs, quint64 complexes, quint64 textBytes) {
+    const auto pages = [](quint64 bytes) { return (bytes + DevicePageSize - 1) / DevicePageSize; };
+    return pages((programs + complexes) * DirectoryEntrySize) + pages(textBytes);
+}
+
+namespace DeviceComplexes {
+
+void FillDeviceComplexes(const TDeviceComplexesView& view) {
+    try {
+        TDbQuery& query = *view.UserQuery;
+        query.SetSQL("SELECT * FROM DeviceComplexes ORDER BY fNumber ASC");
+        query.Open();
+        for (; !query.Eof(); query.Next())
+            view.DeviceList->addItem(new QListWidgetItem(view.Icons->Icon(DeviceComplexImage),
+                                                         query.FieldByName("fName").toString()));
+        query.Close();
+    } catch (...) {
+        ShowError(FillError);
+    }
+}
+
+quint64 UpdateDeviceMemoryUsage(const TDeviceComplexesView& view) {
+    quint64 programs = 0;
+    quint64 bytes = 0;
+    for (const TDeviceRow& row : ReadDeviceRows(*view.UserQuery)) {
+        programs += quint64(qMax<qint64>(0, row.Programs));
+        bytes += quint64(qMax<qint64>(0, row.Size));
+    }
+    const quint64 estimate = PageEstimate(programs, quint64(view.DeviceList->count()), bytes);
+    view.Gauge->setMaximum(DeviceMemoryPages);
+    // The bar ignores a position past its maximum; a full list shows full.
+    view.Gauge->setValue(int(qMin<quint64>(estimate, DeviceMemoryPages)));
+    return estimate;
+}
+
+void AddSelectedUserComplex(const TDeviceComplexesView& view) {
+    const int row = SelectedRow(view.UserList);
+    if (row < 0)
+        return;
+    const QString name = view.UserList->item(row)->text();
+    try {
+        TDbQuery& query = *view.UserQuery;
+        query.SetSQL(
+            "SELECT fComplexID, fQuantityPrograms, fDuration FROM AllComplexes WHERE fNumber = :number");
+        query.ParamByName("number", row);
+        query.Open();
+        if (query.Eof())
+            throw std::runtime_error("no user complex at this list position");
+        const int complexId = query.Field(0).toInt();
+        const qint64 programs = query.Field(1).toLongLong();
+        const qint64 seconds = query.Field(2).toLongLong();
+        query.Close();
+        const quint32 size = DeviceTextSize(ReadComplexPrograms(query, complexId), view.CodePage);
+
+        const int count = view.DeviceList->count();
+        quint64 listedPrograms = 0;
+        quint64 listedBytes = 0;
+        int position = 0;
+        if (count > 0) {
+            const std::vector<TDeviceRow> rows = ReadDeviceRows(query);
+            for (const TDeviceRow& listed : rows) {
+                listedPrograms += quint64(qMax<qint64>(0, listed.Programs));
+                listedBytes += quint64(qMax<qint64>(0, listed.Size));
+            }
+            position = rows.empty() ? 0 : rows.back().Number + 1;
+        }
+        // The list as it would be with the new complex, its own entry and texts included, so that an
+        // accepted complex never takes the list past the limit.
+        const quint64 estimate = PageEstimate(listedPrograms + quint64(qMax<qint64>(0, programs)),
+                                              quint64(count) + 1, listedBytes + size);
+        if (estimate > DeviceMemoryPageLimit) {
+            view.Memo->appendPlainText("Warning: Out of memory  " + QString::number(estimate));
+            TDialogs::Instance().ShowMessage(WarningMessageList.value(OutOfMemoryWarning));
+            return;
+        }
+        // The row first: an item without a row would shift every position after it.
+        Exec(query,
+             "INSERT INTO DeviceComplexes (fNumber, fComplexID, fName, fQuantityPrograms, fDuration, fSize) "
+             "VALUES (:number, :id, :name, :programs, :seconds, :size)",
+             {{"number", position},
+              {"id", complexId},
+              {"name", name},
+              {"programs", programs},
+              {"seconds", seconds},
+              {"size", size}});
+        view.DeviceList->addItem(new QListWidgetItem(view.Icons->Icon(DeviceComplexImage), name));
+        UpdateDeviceMemoryUsage(view);
+    } catch (...) {
+        view.Memo->appendPlainText("When adding complex error has occured");
+    }
+}
+
+void ShowUserComplexInfo(const TDeviceComplexesView& view) {
+    ShowComplexInfo(view, view.UserList, "AllComplexes");
+}
+
+void ShowDeviceComplexInfo(const TDeviceComplexesView& view) {
+    ShowComplexInfo(view, view.DeviceList, "DeviceComplexes");
+}
+
+void MoveSelectedUp(const TDeviceComplexesView& view) {
+    Move(view, -1, MoveUpError);
+}
+
+void MoveSelectedDown(const TDeviceComplexesView& view) {
+    Move(view, +1, MoveDownError);
+}
+
+void RemoveSelected(const TDeviceComplexesView& view) {
+    try {
+        const int count = view.DeviceList->count();
+        if (count > 0) {
+            TDbQuery& query = *view.UserQuery;
+            const int k = qMax(0, SelectedRow(view.DeviceList));
+            InTransaction(query, [&] {
+                Exec(query, "DELETE FROM DeviceComplexes WHERE fNumber = :k", {{"k", k}});
+                for (int m = k + 1; m < count; ++m)
+                    Exec(query, "UPDATE DeviceComplexes SET fNumber = :to WHERE fNumber = :from",
+                         {{"to", m - 1}, {"from", m}});
+            });
+        }
+        RefillDeviceList(view);
+        UpdateDeviceMemoryUsage(view);
+    } catch (...) {
+        ShowError(RemoveError);
+    }
+}
+
+void RemoveAll(const TDeviceComplexesView& view) {
+    try {
+        if (view.DeviceList->count() > 0)
+            Exec(*view.UserQuery, "DELETE FROM DeviceComplexes", {});
+        RefillDeviceList(view);
+        UpdateDeviceMemoryUsage(view);
+    } catch (...) {
+        ShowError(RemoveError);
+    }
+}
+
+bool AcceptsDrag(const TDeviceComplexesView& view, const QObject* source) {
+    return source && source == view.UserList;
+}
+
+} // namespace DeviceComplexes

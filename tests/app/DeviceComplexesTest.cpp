@@ -1,0 +1,506 @@
+// The device complex list of the Device page on the real main window: adding within the device
+// memory, the information panel, moving, removing, clearing and the gauge.
+#include "AppFixture.h"
+
+#include "device/DeviceComplexes.h"
+#include "library/FrequencyText.h"
+#include "platform/DbConnection.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <ostream>
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+static void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << "{" << list.join(", ").toStdString() << "}";
+}
+
+namespace {
+
+// Indexes of the message lists.
+constexpr int erID9 = 8, erID18 = 17, erID19 = 18, erID22 = 21;
+constexpr int wID17 = 16;
+
+QString Message(int error) {
+    return "message: " + ErrorMessageList.value(error);
+}
+
+struct TProgramRow {
+    QString Name;
+    QString Frequencies; // empty: a row without a program
+    int Count = 1;
+    int Seconds = 10;
+};
+
+class DeviceComplexesWindow : public AppTest {
+public:
+    void StartOnDevicePage() {
+        Start();
+        Form->show();
+        ASSERT_EQ(Ui().PageControl->currentIndex(), 0);
+        Dialogs->Shown.clear();
+    }
+
+    QListWidget* UserList() { return Ui().lvT1UserComplexes; }
+    QListWidget* DeviceList() { return Ui().lvDeviceComplexes; }
+    QTreeWidget* Info() { return Ui().lvComplexInfo; }
+    QProgressBar* Gauge() { return Ui().DeviceComplexesProgressBar; }
+
+    void Exec(const QString& sql, const std::map<QString, QVariant>& params = {}) {
+        Form->FDConnection2.ExecSQL(sql, params);
+    }
+
+    // A user complex at list position number in table Complex<id>; AllComplexes counts the rows
+    // that hold a program, as saving does.
+    void AddUserComplex(int number, int id, const QString& name, const std::vector<TProgramRow>& rows) {
+        Exec("CREATE TABLE Complex" + QString::number(id) +
+             " (fProgram INTEGER NOT NULL UNIQUE, fHidden INTEGER, fName VARCHAR(300), fFrequencies "
+             "VARCHAR(5000), fQuantityFreq INTEGER, fDuration INTEGER)");
+        int position = 0;
+        int programs = 0;
+        qint64 seconds = 0;
+        for (const TProgramRow& row : rows) {
+            Exec("INSERT INTO Complex" + QString::number(id) +
+                     " VALUES (:p, 0, :name, :text, :count, :seconds)",
+                 {{"p", position++},
+                  {"name", row.Name},
+                  {"text", row.Frequencies},
+                  {"count", row.Count},
+                  {"seconds", row.Seconds}});
+            if (!row.Frequencies.isEmpty()) {
+                ++programs;
+                seconds += row.Seconds;
+            }
+        }
+        Exec("INSERT INTO AllComplexes VALUES (:n, :id, :name, :programs, :seconds)",
+             {{"n", number}, {"id", id}, {"name", name}, {"programs", programs}, {"seconds", seconds}});
+    }
+
+    void AddDeviceRow(int number, int id, const QString& name, int programs, int size) {
+        Exec("INSERT INTO DeviceComplexes VALUES (:n, :id, :name, :programs, 100, :size)",
+             {{"n", number}, {"id", id}, {"name", name}, {"programs", programs}, {"size", size}});
+    }
+
+    void Refresh() {
+        Form->UpdateActivePage();
+        Dialogs->Shown.clear();
+    }
+
+    QStringList DeviceRows() {
+        TDbQuery query(&Form->FDConnection2);
+        query.SetSQL("SELECT * FROM DeviceComplexes ORDER BY fNumber");
+        query.Open();
+        QStringList rows;
+        for (; !query.Eof(); query.Next()) {
+            QStringList values;
+            for (int i = 0; i < query.FieldCount(); ++i)
+                values << query.Field(i).toString();
+            rows << values.join('|');
+        }
+        return rows;
+    }
+
+    // "position|name" of every device row.
+    QStringList DeviceOrder() {
+        QStringList order;
+        for (const QString& row : DeviceRows())
+            order << row.section('|', 0, 0) + "|" + row.section('|', 2, 2);
+        return order;
+    }
+
+    static QStringList Captions(const QListWidget* list) {
+        QStringList captions;
+        for (int i = 0; i < list->count(); ++i)
+            captions << list->item(i)->text();
+        return captions;
+    }
+
+    QStringList InfoItems() {
+        QStringList items;
+        for (int i = 0; i < Info()->topLevelItemCount(); ++i)
+            items << Info()->topLevelItem(i)->text(0) + "|" + Info()->topLevelItem(i)->text(1);
+        return items;
+    }
+
+    static int SelectedRow(const QListWidget* list) {
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        return selected.isEmpty() ? -1 : list->row(selected.first());
+    }
+
+    static void Select(QListWidget* list, int row) {
+        list->clearSelection();
+        if (row >= 0)
+            list->setCurrentRow(row);
+    }
+
+    static void DoubleClick(QListWidget* list, int row) {
+        QListWidgetItem* item = list->item(row);
+        ASSERT_NE(item, nullptr);
+        const QPoint at = list->visualItemRect(item).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    static void Click(QListWidget* list, int row) {
+        QListWidgetItem* item = list->item(row);
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(item).center());
+    }
+
+    QStringList Memo() { return Ui().DeviceTabMemo->toPlainText().split('\n', Qt::SkipEmptyParts); }
+};
+
+TEST_F(DeviceComplexesWindow, DoubleClickAddsACopyOfTheUserComplexWithItsSingleByteTextSize) {
+    StartOnDevicePage();
+    // "Сон" is three bytes in the code page; the row without a frequency text counts for nothing.
+    AddUserComplex(0, 4, "Вечір",
+                   {{"Сон", "[60] 10;.", 1, 60}, {"Gap", "", 1, 500}, {"日", "[5] 1; 2;.", 2, 10}});
+    AddUserComplex(1, 2, "Day", {{"Focus", "[120] 20;.", 1, 120}});
+    Refresh();
+    ASSERT_EQ(Captions(UserList()), (QStringList{"Вечір", "Day"}));
+
+    DoubleClick(UserList(), 1);
+    DoubleClick(UserList(), 0);
+    DoubleClick(UserList(), 1);
+    // Sizes: "Focus: [120] 20;." = 17; "Сон: [60] 10;." = 14 plus "?: [5] 1; 2;." = 13.
+    EXPECT_EQ(DeviceRows(), (QStringList{"0|2|Day|1|120|17", "1|4|Вечір|2|70|27", "2|2|Day|1|120|17"}));
+    EXPECT_EQ(Captions(DeviceList()), (QStringList{"Day", "Вечір", "Day"}));
+    EXPECT_EQ(Gauge()->maximum(), DeviceMemoryPages);
+    EXPECT_EQ(Gauge()->value(), 2) << "7 entries fill one page, 61 text bytes another";
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
+}
+
+TEST_F(DeviceComplexesWindow, ValuesAreCopiesThatARenameDoesNotReach) {
+    StartOnDevicePage();
+    AddUserComplex(0, 0, "Old", {{"A", "[5] 1;."}});
+    Refresh();
+    DoubleClick(UserList(), 0);
+    Exec("UPDATE AllComplexes SET fName = 'New', fQuantityPrograms = 9");
+    Refresh();
+    EXPECT_EQ(Captions(DeviceList()), QStringList{"Old"});
+    EXPECT_EQ(DeviceRows(), QStringList{"0|0|Old|1|10|10"});
+}
+
+TEST_F(DeviceComplexesWindow, NothingSelectedAddsNothing) {
+    StartOnDevicePage();
+    AddUserComplex(0, 0, "A", {{"A", "[5] 1;."}});
+    Refresh();
+    Select(UserList(), -1);
+    Form->lvT1UserComplexesDblClick();
+    EXPECT_TRUE(DeviceRows().isEmpty());
+    EXPECT_EQ(DeviceList()->count(), 0);
+}
+
+// Ten listed complexes with 3,990 programs (one 22-byte entry each, plus one per complex) and the
+// given text bytes; the new complex brings its own programs, entry and texts.
+struct TLimitCase {
+    const char* Name;
+    int NewPrograms; // each "Pnn: [5] 1;." is 12 bytes
+    int ListedBytes;
+    quint64 Estimate; // of the list with the new complex
+};
+
+void PrintTo(const TLimitCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class DeviceMemoryLimit : public DeviceComplexesWindow, public testing::WithParamInterface<TLimitCase> {};
+
+TEST_P(DeviceMemoryLimit, AComplexIsAddedOnlyWhileTheListWithItFitsIn191Pages) {
+    StartOnDevicePage();
+    const TLimitCase& c = GetParam();
+    AddDeviceRow(0, 50, "Big", 3981, c.ListedBytes);
+    for (int i = 1; i < 10; ++i)
+        AddDeviceRow(i, 50, "Small", 1, 0);
+    std::vector<TProgramRow> rows;
+    for (int i = 0; i < c.NewPrograms; ++i)
+        rows.push_back({QString("P%1").arg(i, 2, 10, QChar('0')), "[5] 1;."});
+    AddUserComplex(0, 7, "New", rows);
+    Refresh();
+    const QStringList before = DeviceRows();
+    const int gaugeBefore = Gauge()->value();
+
+    DoubleClick(UserList(), 0);
+    const bool accepted = c.Estimate <= DeviceMemoryPageLimit;
+    if (accepted) {
+        EXPECT_EQ(DeviceRows().size(), 11);
+        EXPECT_EQ(
+            DeviceRows().last(),
+            QString("10|7|New|%1|%2|%3").arg(c.NewPrograms).arg(c.NewPrograms * 10).arg(c.NewPrograms * 12));
+        EXPECT_EQ(DeviceList()->count(), 11);
+        EXPECT_EQ(quint64(Gauge()->value()), c.Estimate) << "the gauge shows what the check counted";
+        EXPECT_TRUE(Dialogs->Shown.isEmpty());
+        EXPECT_TRUE(Memo().isEmpty());
+    } else {
+        EXPECT_EQ(DeviceRows(), before);
+        EXPECT_EQ(DeviceList()->count(), 10);
+        EXPECT_EQ(Gauge()->value(), gaugeBefore);
+        EXPECT_EQ(Memo(), QStringList{"Warning: Out of memory  " + QString::number(c.Estimate)});
+        EXPECT_EQ(Dialogs->Texts(), QStringList{"message: " + WarningMessageList.value(wID17)});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, DeviceMemoryLimit,
+    testing::Values(
+        // 4,032 entries are exactly 168 directory pages; 12,144 bytes exactly 23 text pages.
+        TLimitCase{"DirectoryFillsItsLastPage", 31, 12144 - 31 * 12, 191},
+        TLimitCase{"OneEntryMoreNeedsAnotherPage", 32, 12144 - 32 * 12, 192},
+        TLimitCase{"TextsFillTheirLastPage", 8, 12144 - 8 * 12, 191},
+        TLimitCase{"OneTextByteMoreNeedsAnotherPage", 8, 12144 - 8 * 12 + 1, 192},
+        // Leaving out the new complex's own entry and texts would count 168 + 23 and let it in.
+        TLimitCase{"TheNewComplexsOwnTextsCount", 20, 12000, 192}),
+    [](const testing::TestParamInfo<TLimitCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(DeviceComplexesWindow, TheGaugeShowsTheEstimateOfTheStoredListAndStaysInItsRange) {
+    StartOnDevicePage();
+    AddDeviceRow(0, 1, "A", 3990, 0);
+    AddDeviceRow(1, 1, "B", 0, 12000);
+    for (int i = 2; i < 10; ++i)
+        AddDeviceRow(i, 1, "C", 0, 0);
+    Refresh();
+    EXPECT_EQ(Gauge()->value(), 190) << "ceil(4000 * 22 / 528) + ceil(12000 / 528) = 167 + 23";
+
+    // Rows kept from a longer list than the device holds fill the bar instead of leaving it stale.
+    Exec("UPDATE DeviceComplexes SET fSize = 60000 WHERE fNumber = 1");
+    Refresh();
+    EXPECT_EQ(Gauge()->value(), DeviceMemoryPages);
+}
+
+TEST_F(DeviceComplexesWindow, ClickingAComplexShowsItsProgramsCountAndDuration) {
+    StartOnDevicePage();
+    AddUserComplex(
+        0, 3, "Evening",
+        {{"Sleep", "[180] 728; 880;.", 2, 360}, {"Gap", "", 5, 999}, {"Calm", "[60] 10;.", 1, 3600}});
+    AddUserComplex(1, 5, "Short", {{"Focus", "[120] 20;.", 1, 120}});
+    AddDeviceRow(0, 5, "Short", 1, 17);
+    AddDeviceRow(1, 3, "Evening", 2, 38);
+    Refresh();
+    EXPECT_EQ(Info()->columnCount(), 2);
+    EXPECT_EQ(Info()->headerItem()->text(0), Text(ExePath("languages/english.ini"), "Labels", "lID5"));
+
+    Click(UserList(), 0);
+    EXPECT_EQ(InfoItems(), (QStringList{"Sleep|2", "Calm|1"}));
+    EXPECT_EQ(Ui().lblProgramsQuantityValue->text(), "2");
+    EXPECT_EQ(Ui().lblT1ComplexDurationValue->text(), FormatDuration(3960, AuxTextList));
+
+    // The device list's own order: its first item is the user list's second complex.
+    Click(DeviceList(), 0);
+    EXPECT_EQ(InfoItems(), QStringList{"Focus|1"});
+    EXPECT_EQ(Ui().lblProgramsQuantityValue->text(), "1");
+    EXPECT_EQ(Ui().lblT1ComplexDurationValue->text(), FormatDuration(120, AuxTextList));
+    Click(DeviceList(), 1);
+    EXPECT_EQ(InfoItems(), (QStringList{"Sleep|2", "Calm|1"}));
+    EXPECT_TRUE(Dialogs->Shown.isEmpty());
+}
+
+TEST_F(DeviceComplexesWindow, InformationOfAComplexWhoseTableIsGoneReachesTheExceptionBox) {
+    StartOnDevicePage();
+    AddUserComplex(0, 3, "Evening", {{"Sleep", "[180] 728;.", 1, 180}});
+    Refresh();
+    Click(UserList(), 0);
+    Exec("DROP TABLE Complex3");
+    Click(UserList(), 0);
+    ASSERT_EQ(Dialogs->Shown.size(), 1);
+    EXPECT_EQ(Dialogs->Shown[0].Kind, "exception");
+}
+
+struct TEditCase {
+    const char* Name;
+    void (TMainForm::*Handler)();
+    int Selected; // -1: none
+    QStringList Order;
+    int SelectedAfter; // -2: not looked at
+    bool Refilled;
+};
+
+void PrintTo(const TEditCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class DeviceListEdits : public DeviceComplexesWindow, public testing::WithParamInterface<TEditCase> {};
+
+TEST_P(DeviceListEdits, PositionsStayDenseAndTheListMirrorsTheTable) {
+    StartOnDevicePage();
+    const TEditCase& c = GetParam();
+    AddDeviceRow(0, 1, "A", 1, 528);
+    AddDeviceRow(1, 2, "B", 1, 528);
+    AddDeviceRow(2, 3, "C", 1, 528);
+    Refresh();
+    ASSERT_EQ(Gauge()->value(), 4);
+    Select(DeviceList(), c.Selected);
+    // A mark that only a refill removes.
+    DeviceList()->item(0)->setData(Qt::UserRole, "stale");
+
+    (Form.get()->*c.Handler)();
+    EXPECT_EQ(DeviceOrder(), c.Order);
+    QStringList names;
+    for (const QString& row : c.Order)
+        names << row.section('|', 1, 1);
+    EXPECT_EQ(Captions(DeviceList()), names);
+    EXPECT_EQ(DeviceList()->count() > 0 && DeviceList()->item(0)->data(Qt::UserRole).isValid(), !c.Refilled);
+    if (c.SelectedAfter != -2) {
+        EXPECT_EQ(SelectedRow(DeviceList()), c.SelectedAfter);
+    }
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
+}
+
+const QStringList ABC{"0|A", "1|B", "2|C"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, DeviceListEdits,
+    testing::Values(
+        TEditCase{"UpSwapsWithTheItemBefore",
+                  &TMainForm::btnDeviceComplexMoveUpClick,
+                  2,
+                  {"0|A", "1|C", "2|B"},
+                  1,
+                  true},
+        TEditCase{"UpOfTheFirstChangesNothing", &TMainForm::btnDeviceComplexMoveUpClick, 0, ABC, 0, false},
+        TEditCase{"UpWithoutSelectionActsOnTheFirst", &TMainForm::btnDeviceComplexMoveUpClick, -1, ABC, -1,
+                  false},
+        TEditCase{"DownSwapsWithTheItemAfter",
+                  &TMainForm::btnDeviceComplexMoveDownClick,
+                  1,
+                  {"0|A", "1|C", "2|B"},
+                  2,
+                  true},
+        TEditCase{"DownWithoutSelectionMovesTheFirst",
+                  &TMainForm::btnDeviceComplexMoveDownClick,
+                  -1,
+                  {"0|B", "1|A", "2|C"},
+                  1,
+                  true},
+        TEditCase{"DownOfTheLastChangesNothing", &TMainForm::btnDeviceComplexMoveDownClick, 2, ABC, 2, false},
+        TEditCase{"RemoveRenumbersTheRowsBehind",
+                  &TMainForm::btnDeviceComplexDeleteClick,
+                  0,
+                  {"0|B", "1|C"},
+                  -2,
+                  true},
+        TEditCase{"RemoveInTheMiddle", &TMainForm::btnDeviceComplexDeleteClick, 1, {"0|A", "1|C"}, -2, true},
+        TEditCase{"RemoveWithoutSelectionRemovesTheFirst",
+                  &TMainForm::btnDeviceComplexDeleteClick,
+                  -1,
+                  {"0|B", "1|C"},
+                  -2,
+                  true},
+        TEditCase{"RemoveTheLast", &TMainForm::btnDeviceComplexDeleteClick, 2, {"0|A", "1|B"}, -2, true},
+        TEditCase{"ClearRemovesAll", &TMainForm::btnDeviceClearComplexesClick, 1, {}, -2, true}),
+    [](const testing::TestParamInfo<TEditCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(DeviceComplexesWindow, RemovingAndClearingUpdateTheGaugeMovingLeavesIt) {
+    StartOnDevicePage();
+    AddDeviceRow(0, 1, "A", 1, 528);
+    AddDeviceRow(1, 2, "B", 1, 1056);
+    Refresh();
+    ASSERT_EQ(Gauge()->value(), 4);
+    Gauge()->setValue(50);
+    Form->btnDeviceComplexMoveDownClick();
+    EXPECT_EQ(Gauge()->value(), 50);
+    // The moved complex A stays selected and goes.
+    Form->btnDeviceComplexDeleteClick();
+    EXPECT_EQ(DeviceRows(), QStringList{"0|2|B|1|100|1056"});
+    EXPECT_EQ(Gauge()->value(), 3);
+    Form->btnDeviceClearComplexesClick();
+    EXPECT_EQ(Gauge()->value(), 0);
+    // Clearing an empty list still sets the gauge.
+    Gauge()->setValue(50);
+    Form->btnDeviceClearComplexesClick();
+    EXPECT_EQ(Gauge()->value(), 0);
+    EXPECT_EQ(DeviceList()->count(), 0);
+    EXPECT_TRUE(Dialogs->Shown.isEmpty());
+}
+
+TEST_F(DeviceComplexesWindow, AFailedMoveOrRemovalLosesNoRow) {
+    StartOnDevicePage();
+    AddDeviceRow(0, 1, "A", 1, 0);
+    AddDeviceRow(1, 2, "B", 1, 0);
+    AddDeviceRow(2, 3, "C", 1, 0);
+    Refresh();
+    // The second renumbering statement of a move or removal fails.
+    Exec("CREATE TRIGGER Refuse BEFORE UPDATE ON DeviceComplexes WHEN OLD.fNumber = 2 "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    DeviceList()->item(0)->setData(Qt::UserRole, "stale");
+
+    Select(DeviceList(), 1);
+    Form->btnDeviceComplexMoveDownClick();
+    EXPECT_EQ(DeviceOrder(), ABC);
+    Select(DeviceList(), 1);
+    Form->btnDeviceComplexDeleteClick();
+    EXPECT_EQ(DeviceOrder(), ABC);
+    EXPECT_EQ(Dialogs->Texts(), (QStringList{Message(erID19), Message(erID22)}));
+    EXPECT_TRUE(DeviceList()->item(0)->data(Qt::UserRole).isValid()) << "no refill after a failure";
+}
+
+TEST_F(DeviceComplexesWindow, FailuresShowTheHandlersOwnEntries) {
+    StartOnDevicePage();
+    AddUserComplex(0, 0, "A", {{"A", "[5] 1;."}});
+    AddDeviceRow(0, 0, "A", 1, 9);
+    AddDeviceRow(1, 0, "A", 1, 9);
+    Refresh();
+    Exec("DROP TABLE DeviceComplexes");
+
+    Select(DeviceList(), 1);
+    Form->btnDeviceComplexMoveUpClick();
+    Form->btnDeviceComplexMoveDownClick();
+    Form->btnDeviceComplexDeleteClick();
+    Form->btnDeviceClearComplexesClick();
+    EXPECT_EQ(Captions(DeviceList()), (QStringList{"A", "A"})) << "no refill after a failure";
+    DeviceList()->clear();
+    Form->FillDeviceComplexes();
+    EXPECT_EQ(Dialogs->Texts(), (QStringList{Message(erID18), Message(erID19), Message(erID22),
+                                             Message(erID22), Message(erID9)}));
+
+    // Adding reports in the log only, and shows no item without a row.
+    Dialogs->Shown.clear();
+    DoubleClick(UserList(), 0);
+    EXPECT_EQ(Memo(), QStringList{"When adding complex error has occured"});
+    EXPECT_TRUE(Dialogs->Shown.isEmpty());
+    EXPECT_EQ(DeviceList()->count(), 0);
+}
+
+TEST_F(DeviceComplexesWindow, AnInsertThatFailsLeavesNoItem) {
+    StartOnDevicePage();
+    AddUserComplex(0, 0, "A", {{"A", "[5] 1;."}});
+    AddUserComplex(1, 1, "B", {{"B", "[5] 1;."}});
+    Refresh();
+    DoubleClick(UserList(), 0);
+    Exec("CREATE TRIGGER Refuse BEFORE INSERT ON DeviceComplexes BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    DoubleClick(UserList(), 1);
+    EXPECT_EQ(Captions(DeviceList()), QStringList{"A"});
+    EXPECT_EQ(Memo(), QStringList{"When adding complex error has occured"});
+    // The next add takes the next position, in step with the list.
+    Exec("DROP TRIGGER Refuse");
+    DoubleClick(UserList(), 1);
+    EXPECT_EQ(DeviceOrder(), (QStringList{"0|A", "1|B"}));
+    EXPECT_EQ(Captions(DeviceList()), (QStringList{"A", "B"}));
+}
+
+TEST_F(DeviceComplexesWindow, DropsComeFromTheUserComplexListOnly) {
+    StartOnDevicePage();
+    AddUserComplex(0, 0, "A", {{"A", "[5] 1;."}});
+    Refresh();
+    EXPECT_TRUE(Form->lvDeviceComplexesDragOver(UserList()));
+    EXPECT_FALSE(Form->lvDeviceComplexesDragOver(DeviceList()));
+    EXPECT_FALSE(Form->lvDeviceComplexesDragOver(Ui().lvT2UserComplexes));
+    EXPECT_FALSE(Form->lvDeviceComplexesDragOver(nullptr));
+
+    Select(UserList(), 0);
+    Form->lvDeviceComplexesDragDrop(DeviceList());
+    EXPECT_TRUE(DeviceRows().isEmpty());
+    Form->lvDeviceComplexesDragDrop(UserList());
+    EXPECT_EQ(DeviceOrder(), QStringList{"0|A"});
+    EXPECT_EQ(Captions(DeviceList()), QStringList{"A"});
+}
+
+} // namespace
