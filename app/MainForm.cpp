@@ -13,6 +13,7 @@
 #include "complexes/UserComplexes.h"
 #include "device/DeviceComplexes.h"
 #include "device/DeviceDiscovery.h"
+#include "device/LinkFrames.h"
 #include "library/EditProgramForm.h"
 #include "library/ExchangeFile.h"
 #include "library/ProgramDescription.h"
@@ -174,6 +175,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
             Guarded([this] { btnDeviceClearComplexesClick(); }));
     connect(ui->btnDeviceReadComplexes, &QToolButton::clicked, this,
             Guarded([this] { btnDeviceReadComplexesClick(); }));
+    connect(ui->btnDeviceWriteComplexes, &QToolButton::clicked, this,
+            Guarded([this] { btnDeviceWriteComplexesClick(); }));
+    ImageUploader = [](const TDeviceInfo&, const QByteArray&) -> quint32 {
+        // No upload over the serial link is built in yet: nothing reaches a device.
+        return dlPortUnavailable;
+    };
 
     RunGuarded([this] { FormCreate(); });
 }
@@ -687,6 +694,11 @@ void TMainForm::btnDeviceClearComplexesClick() {
 
 void TMainForm::btnDeviceReadComplexesClick() {
     // Reading the complexes back from the device is not offered; the button stays disabled.
+}
+
+void TMainForm::btnDeviceWriteComplexesClick() {
+    DeviceComplexes::WriteComplexesToDevice(DeviceComplexesView(), TProductSettings::Load().DeviceWriteGuard,
+                                            ImageUploader);
 }
 
 // ---- exchange files ----

@@ -2,6 +2,7 @@
 // The main window: side bar, four pages and the two database connections. The logic of each
 // page lives in its subsystem; the form connects its controls to it.
 #include "app/ImageCollections.h"
+#include "device/DeviceComplexes.h" // Device complexes.
 #include "platform/DbConnection.h"
 
 #include <QMainWindow>
@@ -17,7 +18,6 @@ class QPushButton;
 class TFileDropFilter;
 struct TProgramLibraryView;
 struct TComplexesView;
-struct TDeviceComplexesView; // Device complexes.
 class QListWidgetItem;
 class QObject;
 class QPoint;
@@ -131,6 +131,9 @@ public:
     void btnDeviceComplexDeleteClick();
     void btnDeviceClearComplexesClick();
     void btnDeviceReadComplexesClick();
+    void btnDeviceWriteComplexesClick();
+    // Sends the compiled complex image; tests put a recorder in its place.
+    TImageUploader ImageUploader;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

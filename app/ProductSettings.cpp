@@ -18,5 +18,6 @@ TProductSettings TProductSettings::Load() {
     settings.StmSerialNumbers = ini.ReadString("Product", "StmSerialNumbers");
     settings.SysfsRoot = ini.ReadString("Product", "SysfsRoot", "/sys");
     settings.DeviceNodeRoot = ini.ReadString("Product", "DeviceNodeRoot", "/dev");
+    settings.DeviceWriteGuard = ini.ReadString("Product", "DeviceWriteGuard");
     return settings;
 }

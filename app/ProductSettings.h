@@ -16,6 +16,7 @@ struct TProductSettings {
     QString StmSerialNumbers;    // serial numbers of the STM boards, "serial:board" pairs
     QString SysfsRoot;           // where the device search reads sysfs; tests point it elsewhere
     QString DeviceNodeRoot;      // where the device nodes are
+    QString DeviceWriteGuard;    // 32-bit guard of the device's page writes, as written
 
     static TProductSettings Load(); // from product.ini beside the executable; empty values when missing
 };

@@ -21,8 +21,11 @@ namespace {
 constexpr int FillError = 8;      // erID9
 constexpr int MoveUpError = 17;   // erID18
 constexpr int MoveDownError = 18; // erID19
+constexpr int CompileError = 19;  // erID20
+constexpr int UploadError = 20;   // erID21
 constexpr int RemoveError = 21;   // erID22
 // Indexes of WarningMessageList.
+constexpr int UpdatedNotice = 6;       // wID7
 constexpr int OutOfMemoryWarning = 16; // wID17
 
 void ShowError(int index) {
@@ -311,6 +314,53 @@ void RemoveAll(const TDeviceComplexesView& view) {
 
 bool AcceptsDrag(const TDeviceComplexesView& view, const QObject* source) {
     return source && source == view.UserList;
+}
+
+std::vector<TImageComplex> ReadImageComplexes(TDbQuery& query) {
+    query.SetSQL("SELECT fComplexID, fName FROM DeviceComplexes ORDER BY fNumber ASC");
+    query.Open();
+    std::vector<std::pair<int, QString>> listed;
+    for (; !query.Eof(); query.Next())
+        listed.emplace_back(query.Field(0).toInt(), query.Field(1).toString());
+    query.Close();
+    std::vector<TImageComplex> complexes;
+    for (const auto& [complexId, name] : listed) {
+        TImageComplex complex{name, {}};
+        for (const TComplexProgram& program : ReadComplexPrograms(query, complexId))
+            complex.Programs.push_back({program.Name, program.Frequencies});
+        complexes.push_back(std::move(complex));
+    }
+    return complexes;
+}
+
+void WriteComplexesToDevice(const TDeviceComplexesView& view, const QString& writeGuard,
+                            const TImageUploader& upload) {
+    const TDeviceInfo device = DeviceInfo;
+    const int count = view.DeviceList->count();
+    try {
+        TDeviceImage image;
+        if (count > 0)
+            image = CompileDeviceImage(ReadImageComplexes(*view.UserQuery), ParseWriteGuard(writeGuard),
+                                       view.CodePage);
+        view.Memo->appendPlainText("Completed compile the complexes");
+        const quint32 result = upload(device, image.Bytes);
+        if (result == 0) {
+            view.Memo->appendPlainText("User complexes have been updated");
+            TDialogs::Instance().ShowMessage(WarningMessageList.value(UpdatedNotice));
+        } else {
+            view.Memo->appendPlainText("User complexes updating error occurred");
+            ShowError(UploadError);
+        }
+    } catch (const TDeviceImageTooLarge& error) {
+        view.Memo->appendPlainText(QString("Error: the complexes need %1 pages, the device holds %2")
+                                       .arg(error.Pages())
+                                       .arg(ComplexAreaPages));
+        view.Memo->appendPlainText("Error has occurred - create complexes for the device");
+        ShowError(CompileError);
+    } catch (...) {
+        view.Memo->appendPlainText("Error has occurred - create complexes for the device");
+        ShowError(CompileError);
+    }
 }
 
 } // namespace DeviceComplexes

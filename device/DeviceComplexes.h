@@ -2,6 +2,7 @@
 // The complexes chosen for the device: the DeviceComplexes rows in fNumber order, shown in
 // lvDeviceComplexes, with the memory gauge and the information panel of a clicked complex. Positions
 // are dense from 0 and equal the list's item indexes.
+#include "device/DeviceImage.h"
 #include "device/DeviceInfo.h"
 #include "platform/CodePage.h"
 
@@ -22,12 +23,9 @@ class TDbQuery;
 class TImageList;
 
 // Device pages of the complex area, the gauge's maximum.
-inline constexpr int DeviceMemoryPages = 192;
+inline constexpr int DeviceMemoryPages = ComplexAreaPages;
 // A complex is added only while the list with it is estimated at this many pages or fewer.
 inline constexpr int DeviceMemoryPageLimit = 191;
-// Data bytes of one device page and of one directory entry of the device image.
-inline constexpr int DevicePageSize = 528;
-inline constexpr int DirectoryEntrySize = 22;
 // Image of a device complex item in the icon list.
 inline constexpr int DeviceComplexImage = 46;
 
@@ -89,5 +87,14 @@ void RemoveSelected(const TDeviceComplexesView& view);
 void RemoveAll(const TDeviceComplexesView& view);
 // Drops on the device list come from the user complex list only.
 bool AcceptsDrag(const TDeviceComplexesView& view, const QObject* source);
+
+// The device list in fNumber order, each complex with its program rows. Throws TDbError, also for a
+// complex whose table is gone.
+std::vector<TImageComplex> ReadImageComplexes(TDbQuery& query);
+// Compiles the device list (nothing for an empty list), hands the image to upload with a copy of
+// DeviceInfo and reports the result: wID7 or erID21; erID20 when compiling or the upload call fails.
+// writeGuard is the text of the DeviceWriteGuard setting.
+void WriteComplexesToDevice(const TDeviceComplexesView& view, const QString& writeGuard,
+                            const TImageUploader& upload);
 
 } // namespace DeviceComplexes

@@ -3,6 +3,8 @@
 #include "AppFixture.h"
 
 #include "device/DeviceComplexes.h"
+#include "device/DeviceImage.h"
+#include "device/LinkFrames.h"
 #include "library/FrequencyText.h"
 #include "platform/DbConnection.h"
 
@@ -26,8 +28,8 @@ static void PrintTo(const QStringList& list, std::ostream* os) {
 namespace {
 
 // Indexes of the message lists.
-constexpr int erID9 = 8, erID18 = 17, erID19 = 18, erID22 = 21;
-constexpr int wID17 = 16;
+constexpr int erID9 = 8, erID18 = 17, erID19 = 18, erID20 = 19, erID21 = 20, erID22 = 21;
+constexpr int wID7 = 6, wID17 = 16;
 
 QString Message(int error) {
     return "message: " + ErrorMessageList.value(error);
@@ -502,5 +504,172 @@ TEST_F(DeviceComplexesWindow, DropsComeFromTheUserComplexListOnly) {
     EXPECT_EQ(DeviceOrder(), QStringList{"0|A"});
     EXPECT_EQ(Captions(DeviceList()), QStringList{"A"});
 }
+
+// ---- writing the complexes into the device ----
+
+class DeviceWrite : public DeviceComplexesWindow {
+public:
+    struct TUpload {
+        TDeviceInfo Device;
+        QByteArray Image;
+    };
+
+    void RecordUploads(quint32 result) {
+        Form->ImageUploader = [this, result](const TDeviceInfo& device, const QByteArray& image) {
+            Uploads.push_back({device, image});
+            return result;
+        };
+    }
+
+    // The worked example of two complexes: Alpha with Sleep and Calm, Beta with Focus.
+    void AddTwoComplexes() {
+        AddUserComplex(0, 0, "Alpha", {{"Sleep", "[180] 728; 880;.", 2, 360}, {"Calm", "[60] 10;.", 1, 60}});
+        AddUserComplex(1, 3, "Beta", {{"Focus", "[120] 20; (30) 40;.", 2, 150}});
+        AddDeviceRow(0, 0, "Alpha", 2, 38);
+        AddDeviceRow(1, 3, "Beta", 1, 26);
+        Refresh();
+    }
+
+    static QByteArray PageData(const QByteArray& image, int packet) {
+        return image.mid(qsizetype(packet) * DevicePacketSize + PacketPageDataAt, DevicePageSize);
+    }
+
+    void Write() { Ui().btnDeviceWriteComplexes->click(); }
+
+    std::vector<TUpload> Uploads;
+};
+
+TEST_F(DeviceWrite, TheListIsCompiledAndHandedOverWithACopyOfTheDeviceRecord) {
+    StartOnDevicePage();
+    AddTwoComplexes();
+    DeviceInfo.ComPort = 7;
+    DeviceInfo.Model = "Kavrel Ruvo";
+    RecordUploads(dlOk);
+    Write();
+    ASSERT_EQ(Uploads.size(), 1u);
+    EXPECT_EQ(Uploads[0].Device.ComPort, 7);
+    EXPECT_EQ(Uploads[0].Device.Model, "Kavrel Ruvo");
+    const QByteArray& image = Uploads[0].Image;
+    ASSERT_EQ(image.size(), 2 * DevicePacketSize);
+    // The guard of product.ini (1), the page command and page 72.
+    EXPECT_EQ(image.left(12), QByteArray::fromHex("021D00000001030000480210"));
+    EXPECT_EQ(PageData(image, 1).left(80),
+              "Alpha:;.Sleep: [180] 728; 880;.Calm: [60] 10;.Beta:;.Focus: [120] 20; (30) 40;.\xFF");
+    EXPECT_EQ(Memo(), (QStringList{"Completed compile the complexes", "User complexes have been updated"}));
+    EXPECT_EQ(Dialogs->Texts(), QStringList{"message: " + WarningMessageList.value(wID7)});
+}
+
+struct TResultCase {
+    quint32 Result;
+    const char* Line;
+    int Error; // -1: the notice wID7
+};
+
+class DeviceWriteResult : public DeviceWrite, public testing::WithParamInterface<TResultCase> {};
+
+TEST_P(DeviceWriteResult, EachResultHasItsLineAndMessage) {
+    StartOnDevicePage();
+    AddTwoComplexes();
+    RecordUploads(GetParam().Result);
+    Write();
+    EXPECT_EQ(Uploads.size(), 1u);
+    EXPECT_EQ(Memo(), (QStringList{"Completed compile the complexes", GetParam().Line}));
+    EXPECT_EQ(Dialogs->Texts(),
+              QStringList{GetParam().Error < 0 ? "message: " + WarningMessageList.value(wID7)
+                                               : Message(GetParam().Error)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, DeviceWriteResult,
+    testing::Values(TResultCase{dlOk, "User complexes have been updated", -1},
+                    TResultCase{dlPortUnavailable, "User complexes updating error occurred", erID21},
+                    TResultCase{dlRetriesExhausted, "User complexes updating error occurred", erID21},
+                    TResultCase{dlNoReply, "User complexes updating error occurred", erID21}));
+
+TEST_F(DeviceWrite, AnEmptyListSendsAnEmptyImage) {
+    StartOnDevicePage();
+    RecordUploads(dlOk);
+    Write();
+    ASSERT_EQ(Uploads.size(), 1u);
+    EXPECT_TRUE(Uploads[0].Image.isEmpty());
+    EXPECT_EQ(Memo(), (QStringList{"Completed compile the complexes", "User complexes have been updated"}));
+}
+
+TEST_F(DeviceWrite, WithoutAnUploadNoSuccessIsReported) {
+    StartOnDevicePage();
+    AddTwoComplexes();
+    Write();
+    EXPECT_EQ(Memo(),
+              (QStringList{"Completed compile the complexes", "User complexes updating error occurred"}));
+    EXPECT_EQ(Dialogs->Texts(), QStringList{Message(erID21)});
+}
+
+TEST_F(DeviceWrite, TheSameComplexTwiceIsCompiledTwiceWithItsProgramsCountedAgain) {
+    StartOnDevicePage();
+    AddUserComplex(0, 0, "A", {{"P", "[5] 1;."}, {"Gap", ""}});
+    // A row whose count is out of date: the directory follows the table's rows.
+    AddDeviceRow(0, 0, "A", 4, 10);
+    AddDeviceRow(1, 0, "A", 1, 10);
+    Refresh();
+    RecordUploads(dlOk);
+    Write();
+    ASSERT_EQ(Uploads.size(), 1u);
+    const QByteArray directory = PageData(Uploads[0].Image, 0);
+    // Entry 1 links to the second complex at entry 3 (72, 44), not past the four programs it claims.
+    EXPECT_EQ(directory.left(4), QByteArray::fromHex("48002C00"));
+    EXPECT_EQ(directory.mid(4 * DirectoryEntrySize, 4), QByteArray(4, char(0xFF))) << "four entries only";
+    EXPECT_EQ(PageData(Uploads[0].Image, 1).left(28), "A:;.P: [5] 1;.A:;.P: [5] 1;.");
+}
+
+struct TFailureCase {
+    const char* Name;
+    const char* Sql;   // run before the click
+    const char* Guard; // DeviceWriteGuard of product.ini; nullptr: as shipped
+    bool UploaderThrows;
+    QStringList ExtraLines; // before the error line
+};
+
+void PrintTo(const TFailureCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class DeviceWriteFailure : public DeviceWrite, public testing::WithParamInterface<TFailureCase> {};
+
+TEST_P(DeviceWriteFailure, NothingIsSentAndTheCompileErrorIsShown) {
+    const TFailureCase& c = GetParam();
+    if (c.Guard)
+        TIniFile(ExePath("product.ini")).WriteString("Product", "DeviceWriteGuard", c.Guard);
+    StartOnDevicePage();
+    AddTwoComplexes();
+    if (c.Sql)
+        Exec(c.Sql);
+    RecordUploads(dlOk);
+    if (c.UploaderThrows)
+        Form->ImageUploader = [](const TDeviceInfo&, const QByteArray&) -> quint32 {
+            throw std::runtime_error("port gone");
+        };
+    Write();
+    EXPECT_TRUE(Uploads.empty());
+    QStringList lines = c.ExtraLines;
+    lines << "Error has occurred - create complexes for the device";
+    EXPECT_EQ(Memo(), lines);
+    EXPECT_EQ(Dialogs->Texts(), QStringList{Message(erID20)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, DeviceWriteFailure,
+    testing::Values(
+        TFailureCase{"MissingComplexTable", "DROP TABLE Complex3", nullptr, false, {}},
+        TFailureCase{"MissingDeviceTable", "DROP TABLE DeviceComplexes", nullptr, false, {}},
+        TFailureCase{"GuardNotANumber", nullptr, "guard", false, {}},
+        TFailureCase{"UploadFails", nullptr, nullptr, true, {"Completed compile the complexes"}},
+        // Some 120,000 text bytes need 228 pages after the directory page; the device holds 192.
+        TFailureCase{
+            "LargerThanTheDevice",
+            "UPDATE Complex3 SET fFrequencies = '[5]' || replace(hex(zeroblob(59997)), '00', ' 1') || '.'",
+            nullptr,
+            false,
+            {"Error: the complexes need 229 pages, the device holds 192"}}),
+    [](const testing::TestParamInfo<TFailureCase>& info) { return std::string(info.param.Name); });
 
 } // namespace
