@@ -13,6 +13,7 @@
 #include "complexes/UserComplexes.h"
 #include "device/DeviceComplexes.h"
 #include "device/DeviceDiscovery.h"
+#include "device/DeviceUploads.h"
 #include "device/LinkFrames.h"
 #include "library/EditProgramForm.h"
 #include "library/ExchangeFile.h"
@@ -98,6 +99,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
 
     // Device link.
     connect(ui->btnFindDevice, &QPushButton::clicked, this, Guarded([this] { btnFindDeviceClick(); }));
+    connect(ui->btnUpdateFirmware, &QPushButton::clicked, this,
+            Guarded([this] { btnUpdateFirmwareClick(); }));
+    connect(ui->btnUpdateBase, &QPushButton::clicked, this, Guarded([this] { btnUpdateBaseClick(); }));
 
     // Program library. Key presses reach the tree's handlers through eventFilter.
     connect(ui->cboxListOfSections, &QComboBox::currentIndexChanged, this,
@@ -759,4 +763,16 @@ void TMainForm::btnFindDeviceClick() {
         ui->BackgroundVirtualImage->setPixmap(BackgroundImageCollection.Picture(name, QSize(300, 220)));
     };
     DeviceDiscovery::FindDeviceClick(view, DeviceInfo);
+}
+
+void TMainForm::btnUpdateFirmwareClick() {
+    ApplyDeviceSettings();
+    DeviceUploads::UpdateFirmwareClick({ui->DeviceTabMemo, ui->DeviceProgressBar, ui->cboxFirmwareLanguage},
+                                       DeviceInfo, {ErrorMessageList, WarningMessageList});
+}
+
+void TMainForm::btnUpdateBaseClick() {
+    ApplyDeviceSettings();
+    DeviceUploads::UpdateBaseClick({ui->DeviceTabMemo, ui->DeviceProgressBar, ui->cboxFirmwareLanguage},
+                                   DeviceInfo, {ErrorMessageList, WarningMessageList});
 }

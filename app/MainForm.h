@@ -89,6 +89,8 @@ public:
 
     // Device link.
     void btnFindDeviceClick();
+    void btnUpdateFirmwareClick();
+    void btnUpdateBaseClick();
 
     // Program library: the program tree, the description under it and the user's own programs.
     void ShowProgramDescription(const QString& name, const QString& frequencyText, bool isProtected);

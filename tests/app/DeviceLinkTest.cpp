@@ -28,6 +28,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         FPrevious = DevicePlatform();
+        WriteSettings("English");
         PointAt(Tree);
         TIniFile(ExePath("product.ini"))
             .WriteString("Product", "StmSerialNumbers",
@@ -228,6 +229,181 @@ TEST_F(DeviceLinkTest, PortNumberThatCannotBeReadReachesTheExceptionBox) {
     EXPECT_EQ(Ui().DeviceTabMemo->toPlainText(), "");
     EXPECT_EQ(Ui().lblDeviceName->text(), " ");
     EXPECT_TRUE(DeviceInfo.Bridge.isEmpty()); // no search has replaced it yet
+}
+
+// Uploads: a Ruvo board found on a node that leads to a simulated device.
+class DeviceUploadTest : public DeviceLinkTest {
+protected:
+    TDeviceSimulator& FindRuvo(std::vector<int> replies) {
+        Simulators.push_back(
+            std::make_unique<TDeviceSimulator>(TSimOptions{std::move(replies), ReplyAck, {}, 30000}));
+        FTree = std::make_unique<TFakeSysfs>();
+        FTree->AddPort(
+            {"ttyACM0", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort", Simulators.back()->PortPath()});
+        PointAt(*FTree);
+        ClickFindDevice();
+        EXPECT_EQ(DeviceInfo.Board, "KVLRB-MBR002-R-01");
+        return *Simulators.back();
+    }
+    void WriteImage(const QString& file, const QByteArray& records) {
+        QDir().mkpath(WorkPath("flash"));
+        QDir().mkpath(WorkPath("base"));
+        QFile image(WorkPath(file));
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+        image.write(records.toHex() + "\n");
+    }
+    QString Message(const char* section, const char* key) {
+        const QString text = Text(ExePath("languages/english.ini"), section, key);
+        EXPECT_FALSE(text.isEmpty()) << key;
+        return "message: " + text;
+    }
+
+private:
+    std::unique_ptr<TFakeSysfs> FTree;
+};
+
+const QByteArray Image = ImageRecord("first") + ImageRecord("second");
+
+TEST_F(DeviceUploadTest, EachResultOfAnUploadHasItsLogLineAndMessage) {
+    const int silent = SimSilent;
+    const struct {
+        const char* Name;
+        bool Firmware;
+        std::vector<int> Replies;
+        bool WithFile;
+        bool PortHeld;
+        QString Line;
+        const char* Section; // nullptr: no message box
+        const char* Key;
+    } cases[] = {
+        {"firmware taken",
+         true,
+         {},
+         true,
+         false,
+         "Firmware update - Target has been updated successfully",
+         "WarningMessages",
+         "wID1"},
+        {"firmware file missing",
+         true,
+         {},
+         false,
+         false,
+         "Firmware update error: File not found",
+         "ErrorMessages",
+         "erID11"},
+        {"firmware port held",
+         true,
+         {},
+         true,
+         true,
+         "Firmware update error: Port in use or does not exist",
+         "ErrorMessages",
+         "erID12"},
+        {"firmware refused",
+         true,
+         {0x11, 0x22, 0x22, 0x22, 0x22},
+         true,
+         false,
+         "Firmware update CRC error. All retries have been used",
+         "ErrorMessages",
+         "erID13"},
+        {"firmware unanswered",
+         true,
+         {silent},
+         true,
+         false,
+         "Firmware update failed: Target is not responding",
+         "ErrorMessages",
+         "erID14"},
+        {"database taken",
+         false,
+         {},
+         true,
+         false,
+         "Database Update - Target has been updated successfully",
+         "WarningMessages",
+         "wID3"},
+        {"database refused",
+         false,
+         {0x22, 0x22, 0x22, 0x22},
+         true,
+         false,
+         "Database Update CRC error. All retries have been used",
+         "ErrorMessages",
+         "erID15"},
+        {"database unanswered",
+         false,
+         {0x11, silent},
+         true,
+         false,
+         "Database Update Failed: Target is not responding",
+         "ErrorMessages",
+         "erID16"},
+        {"database file missing",
+         false,
+         {},
+         false,
+         false,
+         "Database Update error: File not found",
+         nullptr,
+         nullptr},
+        {"database port held",
+         false,
+         {},
+         true,
+         true,
+         "Database Update error: Port in use or does not exist",
+         nullptr,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(WorkPath("flash/kvru_mbr002_r_01.enc"));
+        QFile::remove(WorkPath("base/kvrruvo.enc"));
+        TDeviceSimulator& device = FindRuvo(c.Replies);
+        if (c.WithFile) {
+            WriteImage("flash/kvru_mbr002_r_01.enc", Image);
+            WriteImage("base/kvrruvo.enc", Image);
+        }
+        TSerialPort holder;
+        if (c.PortHeld)
+            ASSERT_TRUE(holder.Open(device.PortPath(), 9600, 50));
+        Dialogs->Shown.clear();
+        (c.Firmware ? Ui().btnUpdateFirmware : Ui().btnUpdateBase)->click();
+
+        EXPECT_EQ(MemoLines().last(), c.Line);
+        if (c.Section)
+            EXPECT_EQ(Dialogs->Texts(), QStringList({Message(c.Section, c.Key)}));
+        else
+            EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join('\n').toStdString();
+        const bool sent = c.WithFile && !c.PortHeld;
+        EXPECT_EQ(MemoLines().contains(c.Firmware ? "Transferring..." : "Transferring...      "), sent);
+        if (QString(c.Name).endsWith("taken")) {
+            EXPECT_EQ(device.Records(),
+                      (std::vector<QByteArray>{ImageRecord("first"), ImageRecord("second")}));
+            EXPECT_EQ(Ui().DeviceProgressBar->maximum(), Image.size());
+            EXPECT_EQ(Ui().DeviceProgressBar->value(), Image.size());
+        }
+    }
+}
+
+TEST_F(DeviceUploadTest, WithoutASearchThereIsNoImageToSend) {
+    WriteImage("flash/kvru_mbr002_r_01.enc", Image);
+    Ui().cboxFirmwareLanguage->setCurrentIndex(0);
+    Ui().btnUpdateFirmware->click();
+    EXPECT_EQ(MemoLines().last(), "Firmware update error: File not found");
+    EXPECT_EQ(Dialogs->Texts(), QStringList({Message("ErrorMessages", "erID11")}));
+
+    // A Telmo needs a firmware language: the combo's own "Language" chooses none.
+    DeviceInfo.Model = "Kavrel Telmo";
+    DeviceInfo.Mcu = "x64D4";
+    WriteImage("flash/kvrtelmoen.enc", Image);
+    Ui().cboxFirmwareLanguage->setCurrentIndex(-1);
+    Dialogs->Shown.clear();
+    Ui().btnUpdateFirmware->click();
+    EXPECT_EQ(MemoLines().last(), "Firmware update error: File not found");
+    EXPECT_EQ(Dialogs->Texts(), QStringList({Message("ErrorMessages", "erID11")}));
 }
 
 } // namespace

@@ -1,0 +1,352 @@
+#include "device/DeviceUploads.h"
+
+#include "platform/Dialogs.h"
+#include "platform/SerialPort.h"
+#include "platform/UsbDeviceList.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStringList>
+#include <QThread>
+
+#include <algorithm>
+
+namespace DeviceUploads {
+namespace {
+
+constexpr uint32_t FirmwareBaudRate = 115200;
+constexpr uint32_t TelmoBaudRate = 9600;
+constexpr uint32_t RuvoDataBaudRate = 460800;
+constexpr uint32_t TelmoDataBaudRate = 230400;
+
+enum class TReplyRule { Firmware, Data };
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Every record's length field fits inside the image, so no record is sent cut short.
+bool RecordsFit(QByteArrayView image) {
+    uint32_t position = 0;
+    while (position < static_cast<uint32_t>(image.size())) {
+        const std::optional<uint32_t> size = RecordSizeAt(image, position);
+        if (!size)
+            return false;
+        position += *size;
+    }
+    return true;
+}
+
+std::optional<QByteArray> ReadImageFile(const QString& file, uint32_t capacity) {
+    QFile image(file);
+    if (!image.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return DecodeImageText(image.readAll(), capacity);
+}
+
+QString CurrentLanguage(const TDeviceLinkView& view) {
+    return view.FirmwareLanguage ? view.FirmwareLanguage->currentText() : QString();
+}
+
+void Log(const TDeviceLinkView& view, const QString& line) {
+    if (view.Memo)
+        view.Memo->appendPlainText(line);
+}
+
+void SetProgress(const TDeviceLinkView& view, uint32_t position) {
+    if (view.Progress)
+        view.Progress->setValue(static_cast<int>(position));
+}
+
+void StartProgress(const TDeviceLinkView& view, uint32_t size) {
+    if (!view.Progress)
+        return;
+    view.Progress->setMaximum(static_cast<int>(size));
+    view.Progress->setValue(0);
+}
+
+QString PortPath(const TDeviceInfo& info) {
+    return ComPortNode(info.ComPort);
+}
+
+// Sends the image record by record, each answered by one byte.
+DeviceLinkResult SendRecords(TSerialPort& port, const QByteArray& image, TReplyRule rule,
+                             const TDeviceLinkView& view, uint32_t readTimeout) {
+    const auto size = static_cast<uint32_t>(image.size());
+    uint32_t position = 0;
+    uint32_t refusals = 0;
+    while (position < size) {
+        const uint32_t recordSize = *RecordSizeAt(image, position);
+        port.SetTimeouts(readTimeout);
+        // A record that did not go out shows as a missing reply.
+        port.Write(image.constData() + position, recordSize);
+        uint8_t reply = 0;
+        if (!port.Read(&reply, 1)) {
+            port.Close();
+            return dlNoReply;
+        }
+        bool done = true;
+        if (reply == ReplyAck) {
+            refusals = 0;
+        } else if (rule == TReplyRule::Firmware || reply == ReplyResend) {
+            done = false;
+            if (++refusals > MaxResends) {
+                port.Close();
+                return dlRetriesExhausted;
+            }
+        }
+        // Between two records the window repaints and other handlers may run.
+        QCoreApplication::processEvents();
+        SetProgress(view, done ? position : position - std::min(position, recordSize));
+        if (done)
+            position += recordSize;
+    }
+    return dlOk;
+}
+
+void ShowMessage(const QStringList& list, int entry) {
+    TDialogs::Instance().ShowMessage(list.value(entry));
+}
+
+} // namespace
+
+QString LanguageSuffix(const QString& language) {
+    if (language == "English")
+        return "en";
+    if (language == QString::fromUtf8("Русский"))
+        return "ru";
+    if (language == "Deutsch")
+        return "ge";
+    if (language == "Polski")
+        return "pl";
+    return QString();
+}
+
+std::optional<TImageChoice> ChooseFirmwareImage(const TDeviceInfo& info, const QString& language) {
+    const QString suffix = LanguageSuffix(language);
+    const auto withLanguage = [&](const char* stem, uint32_t baud) -> std::optional<TImageChoice> {
+        if (suffix.isEmpty())
+            return std::nullopt;
+        return TImageChoice{QString("flash/%1%2.enc").arg(stem, suffix), baud};
+    };
+    if (info.Model == "Kavrel Telmo") {
+        if (info.Mcu == "x64D4")
+            return withLanguage("kvrtelmo", TelmoBaudRate);
+        if (info.Mcu == "x128A4")
+            return withLanguage("kvrtelmo128", TelmoBaudRate);
+        return std::nullopt;
+    }
+    if (info.Model == "Kavrel Ruvo") {
+        const struct {
+            const char* Board;
+            const char* File;
+        } boards[] = {
+            {"KVLRB-MBR001-R-01", "flash/kvru_mbr001_r_01.enc"},
+            {"KVLRB-MBR002-R-01", "flash/kvru_mbr002_r_01.enc"},
+            {"KVLRB-MBR002-R-02", "flash/kvru_mbr002_r_02.enc"},
+            {"KVLRB-MBR003-R-01", "flash/kvru_mbr003_r_01.enc"},
+            {"KVLRB-MBR005-R-01", "flash/kvru_mbr005_r_01.enc"},
+        };
+        for (const auto& board : boards)
+            if (info.Board == board.Board)
+                return TImageChoice{board.File, FirmwareBaudRate};
+        if (info.Board == "Kavrel Ruvo R")
+            return withLanguage("kvrruvor", FirmwareBaudRate);
+        return std::nullopt;
+    }
+    if (info.Model == "Kavrel Sarvu") {
+        if (info.Board == "Kavrel Sarvu A")
+            return TImageChoice{"flash/kvrsarvua.enc", FirmwareBaudRate};
+        if (info.Board == "Kavrel Sarvu B")
+            return TImageChoice{"flash/kvrsarvub.enc", FirmwareBaudRate};
+    }
+    return std::nullopt;
+}
+
+std::optional<TImageChoice> ChooseDeviceDataImage(const TDeviceInfo& info, const QString& language) {
+    const QString suffix = LanguageSuffix(language);
+    if (info.Model == "Kavrel Ruvo") {
+        for (const char* board : {"KVLRB-MBR001-R-01", "KVLRB-MBR002-R-01", "KVLRB-MBR002-R-02",
+                                  "KVLRB-MBR003-R-01", "KVLRB-MBR005-R-01"})
+            if (info.Board == board)
+                return TImageChoice{"base/kvrruvo.enc", RuvoDataBaudRate};
+        if (info.Board == "Kavrel Ruvo R" && !suffix.isEmpty())
+            return TImageChoice{"base/kvrruvo" + suffix + ".enc", RuvoDataBaudRate};
+        return std::nullopt;
+    }
+    if (info.Model == "Kavrel Telmo" && !suffix.isEmpty())
+        return TImageChoice{"base/kvrtelmo" + suffix + ".enc", TelmoDataBaudRate};
+    return std::nullopt;
+}
+
+std::optional<QByteArray> DecodeImageText(QByteArrayView text, uint32_t capacity) {
+    QByteArray bytes;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (IsBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        const int high = HexValue(text[i]);
+        if (high < 0)
+            break;
+        ++i;
+        const int low = i < text.size() ? HexValue(text[i]) : -1;
+        int value = high;
+        if (low >= 0) {
+            value = high * 16 + low;
+            ++i;
+        }
+        if (static_cast<uint32_t>(bytes.size()) >= capacity)
+            return std::nullopt;
+        bytes.append(static_cast<char>(value));
+    }
+    return bytes;
+}
+
+} // namespace DeviceUploads
+
+DeviceLinkResult TDeviceLink::UpdateFirmware(const TDeviceInfo& info) {
+    using namespace DeviceUploads;
+    const std::optional<TImageChoice> choice = ChooseFirmwareImage(info, CurrentLanguage(FView));
+    if (!choice)
+        return dlImageNotFound;
+    const std::optional<QByteArray> image = ReadImageFile(choice->File, FirmwareBufferSize);
+    if (!image || !RecordsFit(*image))
+        return dlImageNotFound;
+
+    TSerialPort port;
+    if (!port.Open(PortPath(info), choice->Baud, FTimings.ReadTimeout))
+        return dlPortUnavailable;
+    if (info.Model == "Kavrel Telmo") {
+        const TCommandFrame frame = DeviceCommandFrame(CommandFirmwareMode);
+        port.Write(frame.data(), frame.size());
+        QThread::msleep(FTimings.ModeSwitchPause);
+    }
+    StartProgress(FView, image->size());
+    Log(FView, "Transferring...");
+    const DeviceLinkResult result =
+        SendRecords(port, *image, TReplyRule::Firmware, FView, FTimings.ReadTimeout);
+    if (result != dlOk)
+        return result;
+    SetProgress(FView, image->size());
+    port.Close();
+    return dlOk;
+}
+
+DeviceLinkResult TDeviceLink::UploadDeviceData(const TDeviceInfo& info, const uint8_t* data, bool fromFile,
+                                               uint32_t size) {
+    using namespace DeviceUploads;
+    QByteArray image;
+    uint32_t dataBaud = DeviceImageBaudRate;
+    if (fromFile) {
+        const std::optional<TImageChoice> choice = ChooseDeviceDataImage(info, CurrentLanguage(FView));
+        if (!choice)
+            return dlImageNotFound;
+        const std::optional<QByteArray> decoded = ReadImageFile(choice->File, DeviceDataBufferSize);
+        if (!decoded)
+            return dlImageNotFound;
+        image = *decoded;
+        dataBaud = choice->Baud;
+    } else {
+        if (size > DeviceDataBufferSize || (size > 0 && !data))
+            return dlImageNotFound;
+        image = QByteArray(reinterpret_cast<const char*>(data), size);
+    }
+    if (!RecordsFit(image))
+        return dlImageNotFound;
+
+    TSerialPort port;
+    if (!port.Open(PortPath(info), CommandBaudRate, FTimings.ReadTimeout))
+        return dlPortUnavailable;
+    const TCommandFrame frame = DeviceCommandFrame(CommandDataMode);
+    port.Write(frame.data(), frame.size());
+    port.Close();
+    Log(FView, "Transferring...      ");
+    QThread::msleep(FTimings.ModeSwitchPause);
+    if (!port.Open(PortPath(info), dataBaud, FTimings.ReadTimeout))
+        return dlPortUnavailable;
+    StartProgress(FView, image.size());
+    const DeviceLinkResult result = SendRecords(port, image, TReplyRule::Data, FView, FTimings.ReadTimeout);
+    if (result != dlOk)
+        return result;
+    port.Close();
+    SetProgress(FView, image.size());
+    return dlOk;
+}
+
+namespace DeviceUploads {
+
+void UpdateFirmwareClick(const TDeviceLinkView& view, const TDeviceInfo& deviceInfo,
+                         const TUploadMessages& messages) {
+    const TDeviceInfo info = deviceInfo;
+    const DeviceLinkResult result = TDeviceLink(view).UpdateFirmware(info);
+    switch (result) {
+    case dlOk:
+        Log(view, "Firmware update - Target has been updated successfully");
+        ShowMessage(messages.Warnings, 0);
+        break;
+    case dlImageNotFound:
+        Log(view, "Firmware update error: File not found");
+        ShowMessage(messages.Errors, 10);
+        break;
+    case dlPortUnavailable:
+        Log(view, "Firmware update error: Port in use or does not exist");
+        ShowMessage(messages.Errors, 11);
+        break;
+    case dlRetriesExhausted:
+        Log(view, "Firmware update CRC error. All retries have been used");
+        ShowMessage(messages.Errors, 12);
+        break;
+    case dlNoReply:
+        Log(view, "Firmware update failed: Target is not responding");
+        ShowMessage(messages.Errors, 13);
+        break;
+    default:
+        break;
+    }
+}
+
+void UpdateBaseClick(const TDeviceLinkView& view, const TDeviceInfo& deviceInfo,
+                     const TUploadMessages& messages) {
+    const TDeviceInfo info = deviceInfo;
+    const DeviceLinkResult result = TDeviceLink(view).UploadDeviceData(info, nullptr, true, 0);
+    switch (result) {
+    case dlOk:
+        Log(view, "Database Update - Target has been updated successfully");
+        ShowMessage(messages.Warnings, 2);
+        break;
+    case dlRetriesExhausted:
+        Log(view, "Database Update CRC error. All retries have been used");
+        ShowMessage(messages.Errors, 14);
+        break;
+    case dlNoReply:
+        Log(view, "Database Update Failed: Target is not responding");
+        ShowMessage(messages.Errors, 15);
+        break;
+    // The language files have no database texts for these two; the log still tells the user.
+    case dlImageNotFound:
+        Log(view, "Database Update error: File not found");
+        break;
+    case dlPortUnavailable:
+        Log(view, "Database Update error: Port in use or does not exist");
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace DeviceUploads

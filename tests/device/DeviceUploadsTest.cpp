@@ -1,0 +1,350 @@
+// Firmware and device database uploads against a simulated device on a pseudo-terminal.
+#include "device/DeviceUploads.h"
+#include "platform/SerialPort.h"
+#include "platform/UsbDeviceList.h"
+#include "tools/DeviceSimulator.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace DeviceUploads;
+
+TDeviceInfo Device(const char* model, const char* board, const char* mcu, int comPort = 0) {
+    TDeviceInfo info;
+    info.Model = model;
+    info.Board = board;
+    info.Mcu = mcu;
+    info.ComPort = comPort;
+    return info;
+}
+
+TEST(DeviceUploadsChoice, ImageFileAndSpeedFollowModelBoardMicrocontrollerAndLanguage) {
+    const QString russian = QString::fromUtf8("Русский");
+    const struct {
+        TDeviceInfo Info;
+        QString Language;
+        QString Firmware; // empty: no image
+        uint32_t FirmwareBaud;
+        QString Data;
+        uint32_t DataBaud;
+    } cases[] = {
+        {Device("Kavrel Telmo", "", "x64D4"), "English", "flash/kvrtelmoen.enc", 9600, "base/kvrtelmoen.enc",
+         230400},
+        {Device("Kavrel Telmo", "", "x128A4"), russian, "flash/kvrtelmo128ru.enc", 9600,
+         "base/kvrtelmoru.enc", 230400},
+        {Device("Kavrel Telmo", "", "x32D4"), "Deutsch", "", 0, "base/kvrtelmoge.enc", 230400},
+        {Device("Kavrel Telmo", "", "x64A4"), "Polski", "", 0, "base/kvrtelmopl.enc", 230400},
+        {Device("Kavrel Telmo", "", "x64D4"), "Language", "", 0, "", 0},
+        {Device("Kavrel Telmo", "", "x64D4"), "english", "", 0, "", 0},
+        {Device("Kavrel Ruvo", "KVLRB-MBR001-R-01", ""), "Language", "flash/kvru_mbr001_r_01.enc", 115200,
+         "base/kvrruvo.enc", 460800},
+        {Device("Kavrel Ruvo", "KVLRB-MBR002-R-02", ""), "", "flash/kvru_mbr002_r_02.enc", 115200,
+         "base/kvrruvo.enc", 460800},
+        {Device("Kavrel Ruvo", "KVLRB-MBR005-R-01", ""), "", "flash/kvru_mbr005_r_01.enc", 115200,
+         "base/kvrruvo.enc", 460800},
+        {Device("Kavrel Ruvo", "Kavrel Ruvo R", ""), "Polski", "flash/kvrruvorpl.enc", 115200,
+         "base/kvrruvopl.enc", 460800},
+        {Device("Kavrel Ruvo", "Kavrel Ruvo R", ""), "Language", "", 0, "", 0},
+        {Device("Kavrel Ruvo", "Unknown Device", ""), "English", "", 0, "", 0},
+        {Device("Kavrel Sarvu", "Kavrel Sarvu A", ""), "", "flash/kvrsarvua.enc", 115200, "", 0},
+        {Device("Kavrel Sarvu", "Kavrel Sarvu B", ""), "English", "flash/kvrsarvub.enc", 115200, "", 0},
+        {Device("Kavrel Vasko", "", "x64D4"), "English", "", 0, "", 0},
+        {Device("Morvanel Vasko", "", "x128A4"), "English", "", 0, "", 0},
+        {Device("", "", ""), "English", "", 0, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.Info.Model + "/" + c.Info.Board + "/" + c.Info.Mcu).toStdString() + " " +
+                     c.Language.toStdString());
+        const auto firmware = ChooseFirmwareImage(c.Info, c.Language);
+        EXPECT_EQ(firmware ? firmware->File : QString(), c.Firmware);
+        EXPECT_EQ(firmware ? firmware->Baud : 0u, c.FirmwareBaud);
+        const auto data = ChooseDeviceDataImage(c.Info, c.Language);
+        EXPECT_EQ(data ? data->File : QString(), c.Data);
+        EXPECT_EQ(data ? data->Baud : 0u, c.DataBaud);
+    }
+}
+
+TEST(DeviceUploadsDecoding, HexTextDecodesByPairsAcrossBlanksUpToTheFirstOtherCharacter) {
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"", ""},          {"  \r\n", ""},      {"0002aBcD", "0002abcd"}, {"00 02\r\nAB\tCD\n", "0002abcd"},
+        {"0A1\n", "0a01"}, {"0A1 2", "0a0102"}, {"0A1", "0a01"},          {"0A1BZZ11", "0a1b"},
+        {"xyz0A", ""},
+    };
+    for (const auto& [text, hex] : cases) {
+        const auto decoded = DecodeImageText(text, 64);
+        ASSERT_TRUE(decoded) << text.toStdString();
+        EXPECT_EQ(decoded->toHex(), hex) << text.toStdString();
+    }
+    EXPECT_TRUE(DecodeImageText("00010203", 4));
+    EXPECT_FALSE(DecodeImageText("0001020304", 4)); // more than the work buffer holds
+}
+
+// The controls an upload drives need an application object; these tests run without a display. It
+// lives from before the first test to after the last, and is destroyed so that Qt frees what it holds.
+class TWidgetsEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        if (QCoreApplication::instance())
+            return;
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        FApplication = std::make_unique<QApplication>(FArgc, FArgv);
+    }
+    void TearDown() override { FApplication.reset(); }
+
+private:
+    int FArgc = 1;
+    char FName[16] = "device_tests";
+    char* FArgv[2] = {FName, nullptr};
+    std::unique_ptr<QApplication> FApplication;
+};
+testing::Environment* const WidgetsEnvironment = testing::AddGlobalTestEnvironment(new TWidgetsEnvironment);
+
+// A working folder with flash/ and base/, a simulated device and the controls an upload drives.
+class DeviceUploadsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FWorkDir.isValid());
+        FPreviousDir = QDir::currentPath();
+        QDir::setCurrent(FWorkDir.path());
+        QDir().mkpath("flash");
+        QDir().mkpath("base");
+        Language.addItems({"English", QString::fromUtf8("Русский"), "Deutsch", "Polski"});
+        Language.setCurrentIndex(0);
+    }
+    void TearDown() override { QDir::setCurrent(FPreviousDir); }
+
+    void Start(TSimOptions options) {
+        options.LifetimeMs = 20000;
+        Sim = std::make_unique<TDeviceSimulator>(std::move(options));
+    }
+    TDeviceInfo Attached(const char* model, const char* board, const char* mcu) {
+        return Device(model, board, mcu, ComPortNumberOf(Sim->PortPath()));
+    }
+    static void WriteImage(const QString& file, const QByteArray& text) {
+        QFile image(file);
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+        image.write(text);
+    }
+    TDeviceLink Link() { return TDeviceLink({&Memo, &Progress, &Language}, {50, 5}); }
+
+    QPlainTextEdit Memo;
+    QProgressBar Progress;
+    QComboBox Language;
+    std::unique_ptr<TDeviceSimulator> Sim;
+
+private:
+    QTemporaryDir FWorkDir;
+    QString FPreviousDir;
+};
+
+const QByteArray RecordA = QByteArray::fromHex("0003010203");
+const QByteArray RecordB = QByteArray::fromHex("0000");
+const QByteArray RecordC = QByteArray::fromHex("0001FF");
+
+TEST_F(DeviceUploadsTest, FirmwareGoesRecordByRecordAtTheSpeedOfItsRow) {
+    Start({});
+    WriteImage("flash/kvrtelmo128en.enc", (RecordA + RecordB).toHex() + "\n" + RecordC.toHex() + "\n");
+    EXPECT_EQ(Link().UpdateFirmware(Attached("Kavrel Telmo", "", "x128A4")), dlOk);
+    const std::vector<TSimUnit> units = Sim->Units();
+    ASSERT_EQ(units.size(), 4u);
+    EXPECT_TRUE(units[0].IsFrame); // the Telmo is told to take firmware first
+    EXPECT_EQ(units[0].Bytes, QByteArray::fromHex("5E531133FFFFFFFF"));
+    EXPECT_EQ(units[1].Bytes, RecordA);
+    EXPECT_EQ(units[2].Bytes, RecordB);
+    EXPECT_EQ(units[3].Bytes, RecordC);
+    for (const TSimUnit& unit : units)
+        EXPECT_EQ(unit.Baud, 9600u);
+    EXPECT_EQ(Memo.toPlainText(), "Transferring...");
+    EXPECT_EQ(Progress.maximum(), 10);
+    EXPECT_EQ(Progress.value(), 10);
+
+    // Other models get no mode frame.
+    WriteImage("flash/kvrsarvub.enc", RecordC.toHex());
+    EXPECT_EQ(Link().UpdateFirmware(Attached("Kavrel Sarvu", "Kavrel Sarvu B", "")), dlOk);
+    ASSERT_EQ(Sim->Units().size(), 5u);
+    EXPECT_EQ(Sim->Units()[4].Bytes, RecordC);
+    EXPECT_EQ(Sim->Units()[4].Baud, 115200u);
+}
+
+TEST_F(DeviceUploadsTest, DatabaseGoesAfterTheDataModeFrameAtTheDataSpeed) {
+    Start({});
+    WriteImage("base/kvrruvo.enc", (RecordA + RecordC).toHex());
+    EXPECT_EQ(Link().UploadDeviceData(Attached("Kavrel Ruvo", "KVLRB-MBR003-R-01", ""), nullptr, true, 0),
+              dlOk);
+    const std::vector<TSimUnit> units = Sim->Units();
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_EQ(units[0].Bytes, QByteArray::fromHex("5E531144FFFFFFFF"));
+    EXPECT_EQ(units[0].Baud, 9600u);
+    EXPECT_EQ(units[1].Bytes, RecordA);
+    EXPECT_EQ(units[1].Baud, 460800u);
+    EXPECT_EQ(units[2].Bytes, RecordC);
+    EXPECT_EQ(Memo.toPlainText(), "Transferring...      ");
+    EXPECT_EQ(Progress.value(), 8);
+}
+
+TEST_F(DeviceUploadsTest, CallerBufferGoesAtTheImageSpeedForEveryModelAndNeedsOnlyThePort) {
+    Start({});
+    const QByteArray packet = ImageRecord(QByteArray(541, '\x5A'));
+    const QByteArray image = packet + packet;
+    TDeviceInfo info;
+    info.ComPort = ComPortNumberOf(Sim->PortPath());
+    EXPECT_EQ(Link().UploadDeviceData(info, reinterpret_cast<const uint8_t*>(image.constData()), false,
+                                      image.size()),
+              dlOk);
+    const std::vector<QByteArray> records = Sim->Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].size(), 543);
+    EXPECT_EQ(records[1], packet);
+    EXPECT_EQ(Sim->Units()[1].Baud, 230400u);
+    EXPECT_EQ(Sim->FrameOpcodes(), std::vector<uint8_t>{CommandDataMode});
+}
+
+TEST_F(DeviceUploadsTest, RepliesDecideBetweenNextRecordResendAndGivingUp) {
+    const int silent = SimSilent;
+    const struct {
+        const char* Name;
+        bool Firmware;
+        std::vector<int> Replies;
+        DeviceLinkResult Result;
+        std::vector<QByteArray> Sent;
+    } cases[] = {
+        {"firmware: three refusals, then taken",
+         true,
+         {0x22, 0x22, 0x22, 0x11},
+         dlOk,
+         {RecordA, RecordA, RecordA, RecordA, RecordB, RecordC}},
+        {"firmware: a fourth refusal",
+         true,
+         {0x11, 0x22, 0x22, 0x22, 0x22},
+         dlRetriesExhausted,
+         {RecordA, RecordB, RecordB, RecordB, RecordB}},
+        {"firmware: any other byte refuses",
+         true,
+         {0x55, 0x00, 0x11, 0x12},
+         dlOk,
+         {RecordA, RecordA, RecordA, RecordB, RecordB, RecordC}},
+        {"firmware: acceptance resets the count",
+         true,
+         {0x22, 0x22, 0x22, 0x11, 0x22, 0x22, 0x22, 0x11},
+         dlOk,
+         {RecordA, RecordA, RecordA, RecordA, RecordB, RecordB, RecordB, RecordB, RecordC}},
+        {"data: three refusals, then taken",
+         false,
+         {0x22, 0x22, 0x22, 0x11},
+         dlOk,
+         {RecordA, RecordA, RecordA, RecordA, RecordB, RecordC}},
+        {"data: a stray byte moves on and keeps the count",
+         false,
+         {0x22, 0x22, 0x55, 0x22, 0x22},
+         dlRetriesExhausted,
+         {RecordA, RecordA, RecordA, RecordB, RecordB}},
+        {"data: stray bytes alone go through", false, {0x55, 0x00, 0x33}, dlOk, {RecordA, RecordB, RecordC}},
+        {"firmware: no reply", true, {0x11, silent}, dlNoReply, {RecordA, RecordB}},
+        {"data: no reply", false, {silent}, dlNoReply, {RecordA}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start({c.Replies, ReplyAck, {}, 0});
+        WriteImage("flash/kvru_mbr001_r_01.enc", (RecordA + RecordB + RecordC).toHex());
+        WriteImage("base/kvrruvo.enc", (RecordA + RecordB + RecordC).toHex());
+        const TDeviceInfo info = Attached("Kavrel Ruvo", "KVLRB-MBR001-R-01", "");
+        EXPECT_EQ(c.Firmware ? Link().UpdateFirmware(info) : Link().UploadDeviceData(info, nullptr, true, 0),
+                  c.Result);
+        ASSERT_TRUE(Sim->WaitForUnits(c.Sent.size() + (c.Firmware ? 0 : 1), 2000));
+        EXPECT_EQ(Sim->Records(), c.Sent);
+        // The port is closed on every path: it opens again at once.
+        TSerialPort port;
+        EXPECT_TRUE(port.Open(Sim->PortPath(), 9600, 50));
+    }
+}
+
+TEST_F(DeviceUploadsTest, EmptyImageStillOpensThePortAndSendsNoRecord) {
+    Start({});
+    WriteImage("flash/kvrsarvua.enc", "\r\n");
+    WriteImage("base/kvrtelmoen.enc", "no hexadecimal here");
+    EXPECT_EQ(Link().UpdateFirmware(Attached("Kavrel Sarvu", "Kavrel Sarvu A", "")), dlOk);
+    EXPECT_EQ(Link().UploadDeviceData(Attached("Kavrel Telmo", "", "x32D4"), nullptr, true, 0), dlOk);
+    EXPECT_EQ(Link().UploadDeviceData(Attached("", "", ""), nullptr, false, 0), dlOk);
+    ASSERT_TRUE(Sim->WaitForUnits(2, 2000));
+    EXPECT_TRUE(Sim->Records().empty());
+    EXPECT_EQ(Sim->FrameOpcodes(), (std::vector<uint8_t>{CommandDataMode, CommandDataMode}));
+    EXPECT_EQ(Memo.toPlainText(), "Transferring...\nTransferring...      \nTransferring...      ");
+}
+
+TEST_F(DeviceUploadsTest, UnusableImageOrPortLeavesTheDeviceUntouched) {
+    Start({});
+    const TDeviceInfo ruvo = Attached("Kavrel Ruvo", "KVLRB-MBR002-R-01", "");
+    // No file.
+    EXPECT_EQ(Link().UpdateFirmware(ruvo), dlImageNotFound);
+    EXPECT_EQ(Link().UploadDeviceData(ruvo, nullptr, true, 0), dlImageNotFound);
+    // A record whose length runs past the end of the image is not sent cut short.
+    WriteImage("flash/kvru_mbr002_r_01.enc", (RecordA + QByteArray::fromHex("0005AABB")).toHex());
+    WriteImage("base/kvrruvo.enc", QByteArray::fromHex("00").toHex());
+    EXPECT_EQ(Link().UpdateFirmware(ruvo), dlImageNotFound);
+    EXPECT_EQ(Link().UploadDeviceData(ruvo, nullptr, true, 0), dlImageNotFound);
+    // A caller's buffer larger than the work buffer.
+    EXPECT_EQ(Link().UploadDeviceData(ruvo, nullptr, false, DeviceDataBufferSize + 1), dlImageNotFound);
+    // The language chooses no file.
+    WriteImage("base/kvrtelmoen.enc", RecordA.toHex());
+    Language.setCurrentIndex(-1);
+    EXPECT_EQ(Link().UploadDeviceData(Attached("Kavrel Telmo", "", "x64D4"), nullptr, true, 0),
+              dlImageNotFound);
+    Language.setCurrentIndex(0);
+
+    // A port number without a node, and a port that another holds.
+    WriteImage("flash/kvru_mbr002_r_01.enc", RecordA.toHex());
+    WriteImage("base/kvrruvo.enc", RecordA.toHex());
+    TDeviceInfo nowhere = ruvo;
+    nowhere.ComPort = 999;
+    EXPECT_EQ(Link().UpdateFirmware(nowhere), dlPortUnavailable);
+    EXPECT_EQ(Link().UploadDeviceData(nowhere, nullptr, true, 0), dlPortUnavailable);
+    TSerialPort holder;
+    ASSERT_TRUE(holder.Open(Sim->PortPath(), 9600, 50));
+    EXPECT_EQ(Link().UpdateFirmware(ruvo), dlPortUnavailable);
+    EXPECT_EQ(Link().UploadDeviceData(ruvo, nullptr, true, 0), dlPortUnavailable);
+    holder.Close();
+
+    EXPECT_TRUE(Sim->Units().empty());
+    EXPECT_EQ(Memo.toPlainText(), "");
+}
+
+// The devsim tool answers on its pseudo-terminal as scripted, logs what it got and stops by itself.
+TEST(DevSimTool, AnswersFromItsScriptAndStopsByItself) {
+    QProcess devsim;
+    devsim.start(DEVSIM, {"--replies", "22,silent", "--lifetime", "2"});
+    ASSERT_TRUE(devsim.waitForStarted(5000));
+    ASSERT_TRUE(devsim.waitForReadyRead(5000));
+    const QString node = QString::fromLocal8Bit(devsim.readLine()).trimmed();
+    TSerialPort port;
+    ASSERT_TRUE(port.Open(node, 230400, 50)) << node.toStdString();
+    const QByteArray record = ImageRecord("z");
+    uint8_t reply = 0;
+    ASSERT_TRUE(port.Write(record.constData(), record.size()));
+    ASSERT_TRUE(port.Read(&reply, 1));
+    EXPECT_EQ(reply, ReplyResend);
+    ASSERT_TRUE(port.Write(record.constData(), record.size()));
+    EXPECT_FALSE(port.Read(&reply, 1));
+    ASSERT_TRUE(port.Write(record.constData(), record.size()));
+    ASSERT_TRUE(port.Read(&reply, 1)); // after the script, records are taken
+    EXPECT_EQ(reply, ReplyAck);
+    port.Close();
+    ASSERT_TRUE(devsim.waitForFinished(10000));
+    EXPECT_EQ(devsim.exitCode(), 0);
+    const QStringList lines =
+        QString::fromLocal8Bit(devsim.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, QStringList({"record 230400 00017a", "record 230400 00017a", "record 230400 00017a"}));
+}
+
+} // namespace
