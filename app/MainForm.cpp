@@ -14,7 +14,6 @@
 #include "device/DeviceComplexes.h"
 #include "device/DeviceDiscovery.h"
 #include "device/DeviceUploads.h"
-#include "device/LinkFrames.h"
 #include "library/EditProgramForm.h"
 #include "library/ExchangeFile.h"
 #include "library/ProgramDescription.h"
@@ -181,9 +180,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
             Guarded([this] { btnDeviceReadComplexesClick(); }));
     connect(ui->btnDeviceWriteComplexes, &QToolButton::clicked, this,
             Guarded([this] { btnDeviceWriteComplexesClick(); }));
-    ImageUploader = [](const TDeviceInfo&, const QByteArray&) -> quint32 {
-        // No upload over the serial link is built in yet: nothing reaches a device.
-        return dlPortUnavailable;
+    ImageUploader = [this](const TDeviceInfo& device, const QByteArray& image) {
+        return UploadComplexImage(device, image);
     };
 
     RunGuarded([this] { FormCreate(); });
@@ -775,4 +773,12 @@ void TMainForm::btnUpdateBaseClick() {
     ApplyDeviceSettings();
     DeviceUploads::UpdateBaseClick({ui->DeviceTabMemo, ui->DeviceProgressBar, ui->cboxFirmwareLanguage},
                                    DeviceInfo, {ErrorMessageList, WarningMessageList});
+}
+
+// Device complexes.
+quint32 TMainForm::UploadComplexImage(const TDeviceInfo& device, const QByteArray& image) {
+    ApplyDeviceSettings();
+    TDeviceLink link({ui->DeviceTabMemo, ui->DeviceProgressBar, ui->cboxFirmwareLanguage});
+    return link.UploadDeviceData(device, reinterpret_cast<const uint8_t*>(image.constData()), false,
+                                 uint32_t(image.size()));
 }

@@ -134,8 +134,9 @@ public:
     void btnDeviceClearComplexesClick();
     void btnDeviceReadComplexesClick();
     void btnDeviceWriteComplexesClick();
-    // Sends the compiled complex image; tests put a recorder in its place.
+    // Sends the compiled complex image over the serial link; tests may put a recorder in its place.
     TImageUploader ImageUploader;
+    quint32 UploadComplexImage(const TDeviceInfo& device, const QByteArray& image);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -7,6 +7,8 @@
 #include "device/LinkFrames.h"
 #include "library/FrequencyText.h"
 #include "platform/DbConnection.h"
+#include "platform/UsbDeviceList.h"
+#include "tools/DeviceSimulator.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -595,7 +597,35 @@ TEST_F(DeviceWrite, AnEmptyListSendsAnEmptyImage) {
     EXPECT_EQ(Memo(), (QStringList{"Completed compile the complexes", "User complexes have been updated"}));
 }
 
-TEST_F(DeviceWrite, WithoutAnUploadNoSuccessIsReported) {
+TEST_F(DeviceWrite, TheImageGoesToTheDeviceRecordByRecord) {
+    StartOnDevicePage();
+    AddTwoComplexes();
+    TDeviceSimulator device;
+    DeviceInfo.ComPort = ComPortNumberOf(device.PortPath());
+    Write();
+    const std::vector<QByteArray> records = device.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].left(12), QByteArray::fromHex("021D00000001030000480210"));
+    EXPECT_EQ(records[1].size(), DevicePacketSize);
+    EXPECT_EQ(records[1].mid(7, 3), QByteArray::fromHex("000049")) << "page 73";
+    EXPECT_EQ(device.FrameOpcodes(), std::vector<uint8_t>{CommandDataMode});
+    EXPECT_EQ(Memo(), (QStringList{"Completed compile the complexes", "Transferring...      ",
+                                   "User complexes have been updated"}));
+    EXPECT_EQ(Dialogs->Texts(), QStringList{"message: " + WarningMessageList.value(wID7)});
+}
+
+TEST_F(DeviceWrite, ADeviceThatRefusesARecordFourTimesIsAFailure) {
+    StartOnDevicePage();
+    AddTwoComplexes();
+    TDeviceSimulator device({{ReplyResend, ReplyResend, ReplyResend, ReplyResend}});
+    DeviceInfo.ComPort = ComPortNumberOf(device.PortPath());
+    Write();
+    EXPECT_EQ(device.Records().size(), 4u);
+    EXPECT_EQ(Memo().last(), "User complexes updating error occurred");
+    EXPECT_EQ(Dialogs->Texts(), QStringList{Message(erID21)});
+}
+
+TEST_F(DeviceWrite, WithoutADeviceNoSuccessIsReported) {
     StartOnDevicePage();
     AddTwoComplexes();
     Write();
