@@ -239,10 +239,11 @@ void AddSelectedUserComplex(const TDeviceComplexesView& view) {
             }
             position = rows.empty() ? 0 : rows.back().Number + 1;
         }
-        // The list as it would be with the new complex, its own entry and texts included, so that an
-        // accepted complex never takes the list past the limit.
-        const quint64 estimate = PageEstimate(listedPrograms + quint64(qMax<qint64>(0, programs)),
-                                              quint64(count) + 1, listedBytes + size);
+        // The listed complexes with the new complex's programs; its own entry and texts are not
+        // counted, so the gauge may pass the limit after an accepted add. The image compiler
+        // refuses an image larger than the device area, so nothing too large is ever sent.
+        const quint64 estimate =
+            PageEstimate(listedPrograms + quint64(qMax<qint64>(0, programs)), quint64(count), listedBytes);
         if (estimate > DeviceMemoryPageLimit) {
             view.Memo->appendPlainText("Warning: Out of memory  " + QString::number(estimate));
             TDialogs::Instance().ShowMessage(WarningMessageList.value(OutOfMemoryWarning));

@@ -24,7 +24,7 @@ class TImageList;
 
 // Device pages of the complex area, the gauge's maximum.
 inline constexpr int DeviceMemoryPages = ComplexAreaPages;
-// A complex is added only while the list with it is estimated at this many pages or fewer.
+// A complex is added only while the estimate of the add is at this many pages or fewer.
 inline constexpr int DeviceMemoryPageLimit = 191;
 // Image of a device complex item in the icon list.
 inline constexpr int DeviceComplexImage = 46;
