@@ -252,7 +252,7 @@ void TMainForm::OpenDatabases() {
         FDConnection1.Open();
     } catch (const TDbError&) {
         ui->DeviceTabMemo->appendPlainText("Error has occurred - connection problem");
-        TDialogs::Instance().ShowMessage(ErrorMessageList.value(0));
+        ShowErrorMessage(0);
     }
     FDQuery1.SetSQL(QString());
 
@@ -261,7 +261,7 @@ void TMainForm::OpenDatabases() {
         FDConnection2.Open();
     } catch (const TDbError&) {
         ui->DeviceTabMemo->appendPlainText("Error occurred with file userDB.db");
-        TDialogs::Instance().ShowMessage(ErrorMessageList.value(1));
+        ShowErrorMessage(1);
     }
     FDQuery2.SetSQL(QString());
 }
@@ -273,7 +273,7 @@ void TMainForm::FillSectionList() {
         titles << AuxTextList.value(6);
     } catch (const TDbError&) {
         ui->cboxListOfSections->addItems(titles);
-        TDialogs::Instance().ShowMessage(ErrorMessageList.value(2));
+        ShowErrorMessage(2);
         titles.clear();
     }
     // Selecting the first entry here does not run the list's change handler.

@@ -1,5 +1,7 @@
 #include "app/MainUnit.h"
 
+#include "platform/Dialogs.h"
+
 QString CurrentSectionTable;
 QString CurrentLanguage;
 TDeviceInfo DeviceInfo;
@@ -18,4 +20,12 @@ void InitMainUnit() {
     AuxTextList.clear();
     ErrorMessageList.clear();
     WarningMessageList.clear();
+}
+
+void ShowErrorMessage(int index) {
+    TDialogs::Instance().ShowMessage(ErrorMessageList.value(index));
+}
+
+void ShowWarningMessage(int index) {
+    TDialogs::Instance().ShowMessage(WarningMessageList.value(index));
 }

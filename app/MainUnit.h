@@ -20,5 +20,9 @@ extern TMainForm* MainForm;
 extern TAboutForm* AboutForm;
 extern TEditProgramForm* EditProgramForm;
 
+// A plain message box with the entry of the error or warning message list.
+void ShowErrorMessage(int index);
+void ShowWarningMessage(int index);
+
 // Resets the globals to their start values.
 void InitMainUnit();

@@ -25,14 +25,6 @@ constexpr int ImportError = 34;      // erID35
 constexpr int EmptyNameWarning = 7;      // wID8
 constexpr int ForbiddenCharWarning = 17; // wID18
 
-void ShowError(int index) {
-    TDialogs::Instance().ShowMessage(ErrorMessageList.value(index));
-}
-
-void ShowWarning(int index) {
-    TDialogs::Instance().ShowMessage(WarningMessageList.value(index));
-}
-
 int SelectedRow(const QListWidget* list) {
     const QList<QListWidgetItem*> selected = list->selectedItems();
     return selected.isEmpty() ? -1 : list->row(selected.first());
@@ -260,7 +252,7 @@ void ExportSelectedUserComplex(const TComplexesView& view, const TComplexFileFor
         // replaces the old one only when complete, so a failed export destroys nothing.
         QSaveFile file(chosen + ComplexFileExtension);
         if (!file.open(QIODevice::WriteOnly)) {
-            ShowError(NotCreatedError);
+            ShowErrorMessage(NotCreatedError);
             return;
         }
         const QByteArray content = BuildComplexContent(query, complexId, format.CodePage);
@@ -268,7 +260,7 @@ void ExportSelectedUserComplex(const TComplexesView& view, const TComplexFileFor
         if (file.write(hex) != hex.size() || !file.commit())
             throw std::runtime_error(file.errorString().toStdString());
     } catch (...) {
-        ShowError(ExportError);
+        ShowErrorMessage(ExportError);
     }
 }
 
@@ -277,11 +269,11 @@ void ImportComplexFile(const TComplexesView& view, const QString& path, const TC
     // reaches the file and the complex unchanged.
     const QString name = ComplexNameOfFile(path);
     if (HasForbiddenChar(name)) {
-        ShowWarning(ForbiddenCharWarning);
+        ShowWarningMessage(ForbiddenCharWarning);
         return;
     }
     if (name.isEmpty()) {
-        ShowWarning(EmptyNameWarning);
+        ShowWarningMessage(EmptyNameWarning);
         return;
     }
     try {
@@ -299,7 +291,7 @@ void ImportComplexFile(const TComplexesView& view, const QString& path, const TC
             throw TExchangeFileTooLarge();
         const TExchangeFileReading reading = DecodeExchangeFile(bytes, format.Scrambler, format.CodePage);
         if (!reading.Matches) {
-            ShowError(DamagedFileError);
+            ShowErrorMessage(DamagedFileError);
             return;
         }
 
@@ -321,7 +313,7 @@ void ImportComplexFile(const TComplexesView& view, const QString& path, const TC
         query.ExecSQL();
         transaction.Commit();
     } catch (...) {
-        ShowError(ImportError);
+        ShowErrorMessage(ImportError);
         return;
     }
     view.UserList->clear();

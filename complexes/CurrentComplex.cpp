@@ -5,7 +5,6 @@
 #include "library/ProgramDescription.h"
 #include "library/ProgramTree.h"
 #include "platform/DbConnection.h"
-#include "platform/Dialogs.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -38,10 +37,6 @@ struct TProgramRow {
     int FrequencyCount = 0;
     qint64 Seconds = 0;
 };
-
-void ShowError(int index) {
-    TDialogs::Instance().ShowMessage(ErrorMessageList.value(index));
-}
 
 QTreeWidgetItem* NewProgramItem(const QString& name, int frequencyCount, qint64 seconds) {
     return new QTreeWidgetItem(
@@ -164,7 +159,7 @@ void FillCurrentComplex(const TComplexesView& view) {
         query.Close();
         view.DurationLabel->setText(FormatDuration(total, AuxTextList));
     } catch (...) {
-        ShowError(FillError);
+        ShowErrorMessage(FillError);
     }
 }
 
@@ -208,7 +203,7 @@ void AppendSelectedProgram(const TComplexesView& view) {
         query.Close();
 
         if (complexSeconds + row.Seconds > MaxComplexDuration) {
-            TDialogs::Instance().ShowMessage(WarningMessageList.value(TooLongWarning));
+            ShowWarningMessage(TooLongWarning);
             return;
         }
         const int position = view.CurrentList->topLevelItemCount();
@@ -216,7 +211,7 @@ void AppendSelectedProgram(const TComplexesView& view) {
         InsertRowAt(query, position, row);
         Refill(view);
     } catch (...) {
-        ShowError(AppendError);
+        ShowErrorMessage(AppendError);
     }
 }
 
@@ -229,7 +224,7 @@ void EmptyCurrentComplex(const TComplexesView& view) {
         FillCurrentComplex(view);
         view.NameEdit->clear();
     } catch (...) {
-        ShowError(EmptyError);
+        ShowErrorMessage(EmptyError);
     }
 }
 
@@ -255,7 +250,7 @@ void DescribeSelectedProgram(const TComplexesView& view) {
         query.Close();
         ProgramLibrary::ShowProgramDescription(view.InfoMemo, name, frequencies, isProtected);
     } catch (...) {
-        ShowError(DescriptionError);
+        ShowErrorMessage(DescriptionError);
     }
 }
 
@@ -263,7 +258,7 @@ void MoveSelectedProgramUp(const TComplexesView& view) {
     try {
         MoveSelectedProgram(view, TDirection::Up);
     } catch (...) {
-        ShowError(MoveUpError);
+        ShowErrorMessage(MoveUpError);
     }
 }
 
@@ -271,7 +266,7 @@ void MoveSelectedProgramDown(const TComplexesView& view) {
     try {
         MoveSelectedProgram(view, TDirection::Down);
     } catch (...) {
-        ShowError(MoveDownError);
+        ShowErrorMessage(MoveDownError);
     }
 }
 
@@ -288,7 +283,7 @@ void RemoveSelectedProgram(const TComplexesView& view) {
         }
         Refill(view);
     } catch (...) {
-        ShowError(RemoveError);
+        ShowErrorMessage(RemoveError);
     }
 }
 

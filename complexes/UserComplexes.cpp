@@ -32,14 +32,6 @@ constexpr int NoProgramsWarning = 13;    // wID14
 constexpr int OverwriteQuestion = 14;    // wID15
 constexpr int ForbiddenCharWarning = 17; // wID18
 
-void ShowError(int index) {
-    TDialogs::Instance().ShowMessage(ErrorMessageList.value(index));
-}
-
-void ShowWarning(int index) {
-    TDialogs::Instance().ShowMessage(WarningMessageList.value(index));
-}
-
 QListWidgetItem* AppendComplexItem(QListWidget* list, const QString& name, const TImageList& icons) {
     auto* item = new QListWidgetItem(icons.Icon(UserComplexImage), name);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -237,23 +229,23 @@ void FillUserComplexes(TDbQuery& query, QListWidget* list, const TImageList& ico
             AppendComplexItem(list, query.FieldByName("fName").toString(), icons);
         query.Close();
     } catch (...) {
-        ShowError(FillError);
+        ShowErrorMessage(FillError);
     }
 }
 
 void SaveCurrentComplex(const TComplexesView& view) {
     const QString name = view.NameEdit->text();
     if (HasForbiddenChar(name)) {
-        ShowWarning(ForbiddenCharWarning);
+        ShowWarningMessage(ForbiddenCharWarning);
         return;
     }
     try {
         const int count = view.CurrentList->topLevelItemCount();
         if (count == 0 || IsBlankName(name)) {
             if (name.isEmpty())
-                ShowWarning(EmptyNameWarning);
+                ShowWarningMessage(EmptyNameWarning);
             else if (count == 0)
-                ShowWarning(NoProgramsWarning);
+                ShowWarningMessage(NoProgramsWarning);
             return;
         }
         TDbQuery& query = *view.UserQuery;
@@ -270,7 +262,7 @@ void SaveCurrentComplex(const TComplexesView& view) {
         } else {
             // Every table number is taken: refuse before anything changes.
             if (freeNumber > MaxComplexTableNumber) {
-                ShowError(SaveError);
+                ShowErrorMessage(SaveError);
                 return;
             }
             QListWidgetItem* item = AppendComplexItem(view.UserList, name, *view.Icons);
@@ -299,7 +291,7 @@ void SaveCurrentComplex(const TComplexesView& view) {
                   {"programs", int(totals.Programs)},
                   {"seconds", totals.Seconds}});
     } catch (...) {
-        ShowError(SaveError);
+        ShowErrorMessage(SaveError);
     }
 }
 
@@ -318,7 +310,7 @@ void LoadSelectedUserComplex(const TComplexesView& view) {
         Exec(query, "DELETE FROM CurrentComplex", {});
         Exec(query, "INSERT INTO CurrentComplex SELECT * FROM " + table + " ORDER BY fProgram ASC", {});
     } catch (...) {
-        ShowError(LoadError);
+        ShowErrorMessage(LoadError);
         return;
     }
     view.CurrentList->clear();
@@ -339,11 +331,11 @@ void RenameUserComplex(const TComplexesView& view, QListWidgetItem* item, const 
         return;
     const QString name = view.UserList->selectedItems().isEmpty() ? QString() : text;
     if (HasForbiddenChar(name)) {
-        ShowWarning(ForbiddenCharWarning);
+        ShowWarningMessage(ForbiddenCharWarning);
         return;
     }
     if (name.isEmpty()) {
-        ShowWarning(EmptyNameWarning);
+        ShowWarningMessage(EmptyNameWarning);
         return;
     }
     try {
@@ -367,7 +359,7 @@ void DeleteSelectedUserComplex(const TComplexesView& view) {
             DeleteDeviceEntries(query, complexId);
         }
     } catch (...) {
-        ShowError(DeleteError);
+        ShowErrorMessage(DeleteError);
         return;
     }
     view.UserList->clear();

@@ -5,7 +5,6 @@
 #include "library/FrequencyText.h"
 #include "platform/CodePage.h"
 #include "platform/DbConnection.h"
-#include "platform/Dialogs.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -27,10 +26,6 @@ constexpr int RemoveError = 21;   // erID22
 // Indexes of WarningMessageList.
 constexpr int UpdatedNotice = 6;       // wID7
 constexpr int OutOfMemoryWarning = 16; // wID17
-
-void ShowError(int index) {
-    TDialogs::Instance().ShowMessage(ErrorMessageList.value(index));
-}
 
 int SelectedRow(const QListWidget* list) {
     const QList<QListWidgetItem*> selected = list->selectedItems();
@@ -135,7 +130,7 @@ void Move(const TDeviceComplexesView& view, int step, int errorIndex) {
         });
         RefillDeviceList(view);
     } catch (...) {
-        ShowError(errorIndex);
+        ShowErrorMessage(errorIndex);
         return;
     }
     view.DeviceList->setFocus();
@@ -190,7 +185,7 @@ void FillDeviceComplexes(const TDeviceComplexesView& view) {
                                                          query.FieldByName("fName").toString()));
         query.Close();
     } catch (...) {
-        ShowError(FillError);
+        ShowErrorMessage(FillError);
     }
 }
 
@@ -246,7 +241,7 @@ void AddSelectedUserComplex(const TDeviceComplexesView& view) {
             PageEstimate(listedPrograms + quint64(qMax<qint64>(0, programs)), quint64(count), listedBytes);
         if (estimate > DeviceMemoryPageLimit) {
             view.Memo->appendPlainText("Warning: Out of memory  " + QString::number(estimate));
-            TDialogs::Instance().ShowMessage(WarningMessageList.value(OutOfMemoryWarning));
+            ShowWarningMessage(OutOfMemoryWarning);
             return;
         }
         // The row first: an item without a row would shift every position after it.
@@ -298,7 +293,7 @@ void RemoveSelected(const TDeviceComplexesView& view) {
         RefillDeviceList(view);
         UpdateDeviceMemoryUsage(view);
     } catch (...) {
-        ShowError(RemoveError);
+        ShowErrorMessage(RemoveError);
     }
 }
 
@@ -309,7 +304,7 @@ void RemoveAll(const TDeviceComplexesView& view) {
         RefillDeviceList(view);
         UpdateDeviceMemoryUsage(view);
     } catch (...) {
-        ShowError(RemoveError);
+        ShowErrorMessage(RemoveError);
     }
 }
 
@@ -347,20 +342,20 @@ void WriteComplexesToDevice(const TDeviceComplexesView& view, const QString& wri
         const quint32 result = upload(device, image.Bytes);
         if (result == 0) {
             view.Memo->appendPlainText("User complexes have been updated");
-            TDialogs::Instance().ShowMessage(WarningMessageList.value(UpdatedNotice));
+            ShowWarningMessage(UpdatedNotice);
         } else {
             view.Memo->appendPlainText("User complexes updating error occurred");
-            ShowError(UploadError);
+            ShowErrorMessage(UploadError);
         }
     } catch (const TDeviceImageTooLarge& error) {
         view.Memo->appendPlainText(QString("Error: the complexes need %1 pages, the device holds %2")
                                        .arg(error.Pages())
                                        .arg(ComplexAreaPages));
         view.Memo->appendPlainText("Error has occurred - create complexes for the device");
-        ShowError(CompileError);
+        ShowErrorMessage(CompileError);
     } catch (...) {
         view.Memo->appendPlainText("Error has occurred - create complexes for the device");
-        ShowError(CompileError);
+        ShowErrorMessage(CompileError);
     }
 }
 

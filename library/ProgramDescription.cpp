@@ -2,7 +2,6 @@
 
 #include "app/MainUnit.h"
 #include "library/FrequencyText.h"
-#include "platform/Dialogs.h"
 
 #include <QPlainTextEdit>
 
@@ -53,7 +52,7 @@ void ShowProgramDescription(QPlainTextEdit* memo, const QString& name, const QSt
         for (const QString& line : lines)
             memo->appendPlainText(line);
     } catch (...) {
-        TDialogs::Instance().ShowMessage(ErrorMessageList.value(DescriptionError));
+        ShowErrorMessage(DescriptionError);
     }
 }
 

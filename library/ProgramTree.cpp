@@ -5,7 +5,6 @@
 #include "app/MainUnit.h"
 #include "library/ProgramDescription.h"
 #include "platform/DbConnection.h"
-#include "platform/Dialogs.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -243,7 +242,7 @@ void ShowDBProgramsSearchResults(const TProgramLibraryView& view) {
         else
             view.Tree->collapseAll();
     } catch (...) {
-        TDialogs::Instance().ShowMessage(ErrorMessageList.value(ProgramsReadError));
+        ShowErrorMessage(ProgramsReadError);
     }
 }
 
@@ -255,7 +254,7 @@ void ShowMyProgramsSearchResults(const TProgramLibraryView& view) {
         ClearTreeAndDescription(view);
         FillTreeWidget(view.Tree, ListUserPrograms(QueryUserPrograms(*view.UserQuery, forms)), *view.Images);
     } catch (...) {
-        TDialogs::Instance().ShowMessage(ErrorMessageList.value(UserProgramsReadError));
+        ShowErrorMessage(UserProgramsReadError);
     }
 }
 
@@ -304,7 +303,7 @@ void DescribeSelectedNode(const TProgramLibraryView& view) {
         query.Close();
         ShowProgramDescription(view.InfoMemo, name, frequencies, isProtected);
     } catch (...) {
-        TDialogs::Instance().ShowMessage(ErrorMessageList.value(DescriptionError));
+        ShowErrorMessage(DescriptionError);
     }
 }
 

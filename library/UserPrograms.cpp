@@ -61,7 +61,7 @@ void SaveMyProgram(TDbQuery& userQuery, const QString& name, const QString& freq
         userQuery.ParamByName("seconds", seconds);
         userQuery.ExecSQL();
     } catch (...) {
-        TDialogs::Instance().ShowMessage(ErrorMessageList.value(SaveError));
+        ShowErrorMessage(SaveError);
     }
 }
 
@@ -88,7 +88,7 @@ void EditSelectedUserProgram(const TProgramLibraryView& view, TEditProgramForm& 
         frequencies = view.UserQuery->Field(1).toString();
         view.UserQuery->Close();
     } catch (...) {
-        TDialogs::Instance().ShowMessage(ErrorMessageList.value(EditError));
+        ShowErrorMessage(EditError);
         return;
     }
     editor.EditMyProgram(name, frequencies);
@@ -105,7 +105,7 @@ void DeleteSelectedUserProgram(const TProgramLibraryView& view) {
         view.UserQuery->ParamByName("number", data->ProgramNumber);
         view.UserQuery->ExecSQL();
     } catch (...) {
-        TDialogs::Instance().ShowMessage(ErrorMessageList.value(DeleteError));
+        ShowErrorMessage(DeleteError);
         return;
     }
     ShowMyProgramsSearchResults(view);
