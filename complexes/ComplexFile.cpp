@@ -25,24 +25,6 @@ constexpr int ImportError = 34;      // erID35
 constexpr int EmptyNameWarning = 7;      // wID8
 constexpr int ForbiddenCharWarning = 17; // wID18
 
-int SelectedRow(const QListWidget* list) {
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->row(selected.first());
-}
-
-// The table number of the complex at a list position. A missing row is an error: table 0 in its
-// place would export another complex under this one's name.
-int ComplexIdAt(TDbQuery& query, int number) {
-    query.SetSQL("SELECT fComplexID FROM AllComplexes WHERE fNumber = :number");
-    query.ParamByName("number", number);
-    query.Open();
-    if (query.Eof())
-        throw std::runtime_error("no user complex at this position");
-    const int id = query.Field(0).toInt();
-    query.Close();
-    return id;
-}
-
 void Exec(TDbQuery& query, const QString& sql) {
     query.SetSQL(sql);
     query.ExecSQL();
@@ -72,12 +54,6 @@ private:
     TDbQuery& FQuery;
     bool FOpen = true;
 };
-
-void CreateComplexTable(TDbQuery& query, const QString& table) {
-    Exec(query, "CREATE TABLE " + table +
-                    " (fProgram INTEGER NOT NULL UNIQUE, fHidden INTEGER, fName VARCHAR(300), "
-                    "fFrequencies VARCHAR(5000), fQuantityFreq INTEGER, fDuration INTEGER)");
-}
 
 void InsertProgram(TDbQuery& query, const QString& table, const TComplexFileProgram& program) {
     query.SetSQL("INSERT INTO " + table +
@@ -238,7 +214,7 @@ namespace Complexes {
 
 void ExportSelectedUserComplex(const TComplexesView& view, const TComplexFileFormat& format,
                                const THexWriter& toHex) {
-    const int row = SelectedRow(view.UserList);
+    const int row = SelectedListRow(view.UserList);
     if (row < 0)
         return;
     const QString caption = view.UserList->item(row)->text();

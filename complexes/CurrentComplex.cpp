@@ -173,18 +173,12 @@ void AppendSelectedProgram(const TComplexesView& view) {
     try {
         view.Tree->setFocus();
         TDbQuery& source = section == UserProgramsSection ? *view.UserQuery : *view.ProgramQuery;
-        const bool withHidden = section == ProtectedSection;
-        source.SetSQL(QString("SELECT fFrequencies, fName") + (withHidden ? ", fHidden" : "") + " FROM " +
-                      CheckedProgramTable(CurrentSectionTable) + " WHERE fNumber = :number");
-        source.ParamByName("number", data->ProgramNumber);
-        source.Open();
+        const TStoredProgram stored =
+            ReadStoredProgram(source, CurrentSectionTable, data->ProgramNumber, section == ProtectedSection);
         TProgramRow row;
-        if (!source.Eof()) {
-            row.Frequencies = source.Field(0).toString();
-            row.Name = source.Field(1).toString();
-            row.Hidden = withHidden ? source.Field(2).toInt() : 0;
-        }
-        source.Close();
+        row.Frequencies = stored.Frequencies;
+        row.Name = stored.Name;
+        row.Hidden = stored.Hidden;
         if (row.Frequencies.size() < MinFrequencyTextLength) {
             Refill(view); // a group row, or a program without frequencies
             return;

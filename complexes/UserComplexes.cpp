@@ -39,24 +39,6 @@ QListWidgetItem* AppendComplexItem(QListWidget* list, const QString& name, const
     return item;
 }
 
-int SelectedRow(const QListWidget* list) {
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->row(selected.first());
-}
-
-// The table number of the complex at a list position. A missing row is an error: falling back to
-// table 0 would load or drop another complex.
-int ComplexIdAt(TDbQuery& query, int number) {
-    query.SetSQL("SELECT fComplexID FROM AllComplexes WHERE fNumber = :number");
-    query.ParamByName("number", number);
-    query.Open();
-    if (query.Eof())
-        throw std::runtime_error("no user complex at this position");
-    const int id = query.Field(0).toInt();
-    query.Close();
-    return id;
-}
-
 void Exec(TDbQuery& query, const QString& sql,
           std::initializer_list<std::pair<const char*, QVariant>> params) {
     query.SetSQL(sql);
@@ -132,13 +114,6 @@ std::optional<TNamedComplex> FindByName(TDbQuery& query, const QString& name) {
     return found;
 }
 
-void CreateComplexTable(TDbQuery& query, const QString& table) {
-    query.SetSQL("CREATE TABLE " + table +
-                 " (\tfProgram INTEGER NOT NULL UNIQUE,\tfHidden INTEGER,\tfName VARCHAR(300),"
-                 "\tfFrequencies VARCHAR(5000),\tfQuantityFreq INTEGER,\tfDuration INTEGER)");
-    query.ExecSQL();
-}
-
 // Calls back when an in-place edit ends with a text, once the editor is gone, so that a message box
 // shown by the callback cannot end the same edit a second time.
 class TCaptionDelegate : public QStyledItemDelegate {
@@ -177,6 +152,29 @@ private:
 };
 
 } // namespace
+
+int SelectedListRow(const QListWidget* list) {
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+int ComplexIdAt(TDbQuery& query, int number) {
+    query.SetSQL("SELECT fComplexID FROM AllComplexes WHERE fNumber = :number");
+    query.ParamByName("number", number);
+    query.Open();
+    if (query.Eof())
+        throw std::runtime_error("no user complex at this position");
+    const int id = query.Field(0).toInt();
+    query.Close();
+    return id;
+}
+
+void CreateComplexTable(TDbQuery& query, const QString& table) {
+    query.SetSQL("CREATE TABLE " + table +
+                 " (\tfProgram INTEGER NOT NULL UNIQUE,\tfHidden INTEGER,\tfName VARCHAR(300),"
+                 "\tfFrequencies VARCHAR(5000),\tfQuantityFreq INTEGER,\tfDuration INTEGER)");
+    query.ExecSQL();
+}
 
 QString ComplexTableName(int number) {
     return "Complex" + QString::number(number);
@@ -298,7 +296,7 @@ void SaveCurrentComplex(const TComplexesView& view) {
 void LoadSelectedUserComplex(const TComplexesView& view) {
     if (!TDialogs::Instance().Confirm(WarningMessageList.value(LoadQuestion)))
         return;
-    const int row = SelectedRow(view.UserList);
+    const int row = SelectedListRow(view.UserList);
     if (row < 0)
         return;
     const QString caption = view.UserList->item(row)->text();
@@ -321,7 +319,7 @@ void LoadSelectedUserComplex(const TComplexesView& view) {
 void StartRenaming(QListWidget* list) {
     if (IsEditingCaption(list))
         return;
-    const int row = SelectedRow(list);
+    const int row = SelectedListRow(list);
     if (row >= 0)
         list->editItem(list->item(row));
 }
@@ -351,7 +349,7 @@ void DeleteSelectedUserComplex(const TComplexesView& view) {
         const int count = view.UserList->count();
         if (count > 0) {
             TDbQuery& query = *view.UserQuery;
-            const int index = qMax(0, SelectedRow(view.UserList));
+            const int index = qMax(0, SelectedListRow(view.UserList));
             const int complexId = ComplexIdAt(query, index);
             // A complex whose table is gone can still be deleted.
             Exec(query, "DROP TABLE IF EXISTS " + ComplexTableName(complexId), {});

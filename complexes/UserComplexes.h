@@ -27,6 +27,14 @@ bool HasForbiddenChar(const QString& name);
 // True when nothing is left after removing leading and trailing blanks and control characters.
 bool IsBlankName(const QString& name);
 
+// The row of the first selected item of a list, -1 for none.
+int SelectedListRow(const QListWidget* list);
+// The table number of the user complex at a list position. A missing row is an error: table 0 in
+// its place would act on another complex. Throws TDbError or std::runtime_error.
+int ComplexIdAt(TDbQuery& query, int number);
+// Creates the table of a user complex with the columns of the current complex.
+void CreateComplexTable(TDbQuery& query, const QString& table);
+
 // The first table number from 0 to MaxComplexTableNumber without a table; MaxComplexTableNumber + 1
 // when all of them exist. Throws TDbError.
 int FindFreeComplexNumber(TDbQuery& query);

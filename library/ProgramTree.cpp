@@ -128,6 +128,21 @@ std::vector<TSectionTreeRow> QuerySectionRows(TDbQuery& query, const QString& ta
     return rows;
 }
 
+TStoredProgram ReadStoredProgram(TDbQuery& query, const QString& table, int number, bool withHidden) {
+    query.SetSQL(QString("SELECT fFrequencies, fName") + (withHidden ? ", fHidden" : "") + " FROM " +
+                 CheckedProgramTable(table) + " WHERE fNumber = :number");
+    query.ParamByName("number", number);
+    query.Open();
+    TStoredProgram program;
+    if (!query.Eof()) {
+        program.Frequencies = query.Field(0).toString();
+        program.Name = query.Field(1).toString();
+        program.Hidden = withHidden ? query.Field(2).toInt() : 0;
+    }
+    query.Close();
+    return program;
+}
+
 std::vector<TUserProgramRow> QueryUserPrograms(TDbQuery& query, const TSearchForms& forms) {
     query.SetSQL("SELECT * FROM UserPrograms WHERE fName LIKE :lower"
                  " UNION SELECT * FROM UserPrograms WHERE fName LIKE :capitalised ORDER BY fNumber");
@@ -288,19 +303,11 @@ void DescribeSelectedNode(const TProgramLibraryView& view) {
         view.Tree->setFocus();
         TDbQuery& query = section == UserProgramsSection ? *view.UserQuery : *view.ProgramQuery;
         const bool withHidden = section == ProtectedSectionIndex;
-        query.SetSQL(QString("SELECT fFrequencies, fName") + (withHidden ? ", fHidden" : "") + " FROM " +
-                     CheckedProgramTable(CurrentSectionTable) + " WHERE fNumber = :number");
-        query.ParamByName("number", data->ProgramNumber);
-        query.Open();
-        QString frequencies;
-        QString name;
-        bool isProtected = false;
-        if (!query.Eof()) {
-            frequencies = query.Field(0).toString();
-            name = query.Field(1).toString();
-            isProtected = withHidden && query.Field(2).toInt() != 0;
-        }
-        query.Close();
+        const TStoredProgram program =
+            ReadStoredProgram(query, CurrentSectionTable, data->ProgramNumber, withHidden);
+        const QString& frequencies = program.Frequencies;
+        const QString& name = program.Name;
+        const bool isProtected = program.Hidden != 0;
         ShowProgramDescription(view.InfoMemo, name, frequencies, isProtected);
     } catch (...) {
         ShowErrorMessage(DescriptionError);

@@ -114,6 +114,15 @@ std::optional<TProgramNodeData> NodeData(const QTreeWidgetItem* item);
 // The record of the selected node; none when nothing or the count node is selected.
 std::optional<TProgramNodeData> SelectedNodeData(const QTreeWidget* tree);
 
+// A program row read again by its number: name, frequency text and, from the tables that have it,
+// the hidden flag. Empty texts when the table has no such row. Throws TDbError.
+struct TStoredProgram {
+    QString Name;
+    QString Frequencies;
+    int Hidden = 0;
+};
+TStoredProgram ReadStoredProgram(TDbQuery& query, const QString& table, int number, bool withHidden);
+
 // The controls and queries of the main window that the program library works on.
 struct TProgramLibraryView {
     QTreeWidget* Tree = nullptr;
