@@ -142,6 +142,10 @@ void TFDBlockAESCryptor::ForceTableCode(bool force) {
     gForceTableCode.store(force);
 }
 
+bool TFDBlockAESCryptor::TableCodeForced() {
+    return gForceTableCode.load();
+}
+
 bool TFDBlockAESCryptor::HardwareAvailable() {
     return AesInstructionsAvailable();
 }

@@ -36,6 +36,7 @@ public:
     // instructions (true), or whatever it offers (false). For tests and comparisons; the
     // environment variable KAVREL_AES_TABLES set at start does the same.
     static void ForceTableCode(bool force);
+    static bool TableCodeForced();
     static bool HardwareAvailable();
     bool UsesHardware() const { return FHardware; }
 
