@@ -10,6 +10,7 @@
 namespace {
 
 // Independent blocks in flight at once: enough to cover the latency of one round instruction.
+// The lane loops are unrolled so that the blocks stay in registers.
 constexpr size_t Lanes = 8;
 
 AES_TARGET inline __m128i Load(const uint8_t* p) {
@@ -48,14 +49,17 @@ template <bool Decrypt> AES_TARGET inline __m128i OneBlock(TAesRoundKeys keys, _
 // Lanes blocks through all rounds side by side.
 template <bool Decrypt> AES_TARGET inline void LaneBlocks(TAesRoundKeys keys, __m128i (&b)[Lanes]) {
     const __m128i first = RoundKey(keys, 0);
+#pragma GCC unroll 8
     for (auto& x : b)
         x = _mm_xor_si128(x, first);
     for (int r = 1; r < keys.Rounds; ++r) {
         const __m128i k = RoundKey(keys, r);
+#pragma GCC unroll 8
         for (auto& x : b)
             x = Round<Decrypt>(x, k);
     }
     const __m128i last = RoundKey(keys, keys.Rounds);
+#pragma GCC unroll 8
     for (auto& x : b)
         x = LastRound<Decrypt>(x, last);
 }
@@ -65,9 +69,11 @@ AES_TARGET void Blocks(TAesRoundKeys keys, const uint8_t* in, uint8_t* out, size
     size_t i = 0;
     for (; i + Lanes <= count; i += Lanes) {
         __m128i b[Lanes];
+#pragma GCC unroll 8
         for (size_t m = 0; m < Lanes; ++m)
             b[m] = Load(in + 16 * (i + m));
         LaneBlocks<Decrypt>(keys, b);
+#pragma GCC unroll 8
         for (size_t m = 0; m < Lanes; ++m)
             Store(out + 16 * (i + m), b[m]);
     }
@@ -108,9 +114,11 @@ AES_TARGET void AesInstructionsCounter(TAesRoundKeys keys, const uint8_t counter
     size_t i = 0;
     for (; i + Lanes <= count; i += Lanes) {
         __m128i b[Lanes];
+#pragma GCC unroll 8
         for (size_t m = 0; m < Lanes; ++m)
             b[m] = CounterBlock(counterTemplate, i + m);
         LaneBlocks<false>(keys, b);
+#pragma GCC unroll 8
         for (size_t m = 0; m < Lanes; ++m)
             Store(out + 16 * (i + m), _mm_xor_si128(b[m], Load(in + 16 * (i + m))));
     }
