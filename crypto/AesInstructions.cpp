@@ -39,11 +39,15 @@ template <bool Decrypt> AES_TARGET inline __m128i LastRound(__m128i state, __m12
         return _mm_aesenclast_si128(state, key);
 }
 
-template <bool Decrypt> AES_TARGET inline __m128i OneBlock(TAesRoundKeys keys, __m128i block) {
-    block = _mm_xor_si128(block, RoundKey(keys, 0));
+// Rounds 1 to the last of a block that already has round key 0 added.
+template <bool Decrypt> AES_TARGET inline __m128i RoundsAfterFirst(TAesRoundKeys keys, __m128i block) {
     for (int r = 1; r < keys.Rounds; ++r)
         block = Round<Decrypt>(block, RoundKey(keys, r));
     return LastRound<Decrypt>(block, RoundKey(keys, keys.Rounds));
+}
+
+template <bool Decrypt> AES_TARGET inline __m128i OneBlock(TAesRoundKeys keys, __m128i block) {
+    return RoundsAfterFirst<Decrypt>(keys, _mm_xor_si128(block, RoundKey(keys, 0)));
 }
 
 // Lanes blocks through all rounds side by side.
@@ -132,6 +136,7 @@ AES_TARGET void AesInstructionsCounterWithMac(TAesRoundKeys keys, TAesRoundKeys 
                                               const uint8_t counter[16], const uint8_t* in, uint8_t* out,
                                               size_t count, bool macOverOutput, uint8_t tagBytes[16]) {
     const __m128i counterTemplate = CounterTemplate(counter);
+    const __m128i macFirstKey = RoundKey(macKeys, 0);
     __m128i tag = Load(tagBytes);
     __m128i keyStream = OneBlock<false>(keys, CounterBlock(counterTemplate, 0));
     for (size_t j = 0; j < count; ++j) {
@@ -141,7 +146,9 @@ AES_TARGET void AesInstructionsCounterWithMac(TAesRoundKeys keys, TAesRoundKeys 
         // Two independent chains side by side: the next key stream block hides in the latency
         // of the tag chain, which no block can skip.
         keyStream = OneBlock<false>(keys, CounterBlock(counterTemplate, j + 1));
-        tag = OneBlock<false>(macKeys, _mm_xor_si128(tag, macOverOutput ? output : input));
+        // Round key 0 joins the block before it meets the chain: one step less on the chain.
+        const __m128i macInput = _mm_xor_si128(macOverOutput ? output : input, macFirstKey);
+        tag = RoundsAfterFirst<false>(macKeys, _mm_xor_si128(tag, macInput));
     }
     Store(tagBytes, tag);
 }
