@@ -35,49 +35,39 @@ void SetThroughput(benchmark::State& state, size_t bytesPerIteration) {
     state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
 }
 
-void BM_OurAesEncrypt(benchmark::State& state) {
+// Our cryptor over the buffer: one call per block, or the whole buffer in one call as the page
+// ciphers hand over runs of blocks.
+void RunOurCryptor(benchmark::State& state, bool encrypt, bool wholeBuffer) {
     const int bits = int(state.range(0));
     const auto key = RandomBytes(32, 1);
     auto data = RandomBytes(BufferBytes, 2);
     TFDBlockAESCryptor cryptor;
-    cryptor.Initialize(key.data(), bits, true);
+    cryptor.Initialize(key.data(), bits, encrypt);
     for (auto _ : state) {
-        for (size_t i = 0; i < data.size(); i += 16)
-            cryptor.Encrypt(&data[i]);
+        if (wholeBuffer)
+            cryptor.EncryptBlocks(data.data(), data.data(), data.size() / 16);
+        else if (encrypt)
+            for (size_t i = 0; i < data.size(); i += 16)
+                cryptor.Encrypt(&data[i]);
+        else
+            for (size_t i = 0; i < data.size(); i += 16)
+                cryptor.Decrypt(&data[i]);
         benchmark::DoNotOptimize(data.data());
         benchmark::ClobberMemory();
     }
     SetThroughput(state, BufferBytes);
 }
 
-// The whole buffer in one call, as the page ciphers hand over runs of blocks.
+void BM_OurAesEncrypt(benchmark::State& state) {
+    RunOurCryptor(state, true, false);
+}
+
 void BM_OurAesEncryptBlocks(benchmark::State& state) {
-    const int bits = int(state.range(0));
-    const auto key = RandomBytes(32, 1);
-    auto data = RandomBytes(BufferBytes, 2);
-    TFDBlockAESCryptor cryptor;
-    cryptor.Initialize(key.data(), bits, true);
-    for (auto _ : state) {
-        cryptor.EncryptBlocks(data.data(), data.data(), data.size() / 16);
-        benchmark::DoNotOptimize(data.data());
-        benchmark::ClobberMemory();
-    }
-    SetThroughput(state, BufferBytes);
+    RunOurCryptor(state, true, true);
 }
 
 void BM_OurAesDecrypt(benchmark::State& state) {
-    const int bits = int(state.range(0));
-    const auto key = RandomBytes(32, 1);
-    auto data = RandomBytes(BufferBytes, 2);
-    TFDBlockAESCryptor cryptor;
-    cryptor.Initialize(key.data(), bits, false);
-    for (auto _ : state) {
-        for (size_t i = 0; i < data.size(); i += 16)
-            cryptor.Decrypt(&data[i]);
-        benchmark::DoNotOptimize(data.data());
-        benchmark::ClobberMemory();
-    }
-    SetThroughput(state, BufferBytes);
+    RunOurCryptor(state, false, false);
 }
 
 // OpenSSL over the same buffer in one call, with whatever implementation it picks (AES-NI where

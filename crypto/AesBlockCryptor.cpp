@@ -232,17 +232,11 @@ void TFDBlockAESCryptor::InvertKeySchedule(int rounds) {
 }
 
 void TFDBlockAESCryptor::Encrypt(const uint8_t* BI, uint8_t* BO) const {
-    if (FHardware)
-        AesInstructionsEncrypt({FRoundKeyBytes, FRounds}, BI, BO, 1);
-    else
-        TableEncrypt(BI, BO);
+    EncryptBlocks(BI, BO, 1);
 }
 
 void TFDBlockAESCryptor::Decrypt(const uint8_t* BI, uint8_t* BO) const {
-    if (FHardware)
-        AesInstructionsDecrypt({FRoundKeyBytes, FRounds}, BI, BO, 1);
-    else
-        TableDecrypt(BI, BO);
+    DecryptBlocks(BI, BO, 1);
 }
 
 void TFDBlockAESCryptor::EncryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const {
