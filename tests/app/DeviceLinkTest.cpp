@@ -361,7 +361,7 @@ TEST_F(DeviceUploadTest, EachResultOfAnUploadHasItsLogLineAndMessage) {
         SCOPED_TRACE(c.Name);
         QFile::remove(WorkPath("flash/kvru_mbr002_r_01.enc"));
         QFile::remove(WorkPath("base/kvrruvo.enc"));
-        TDeviceSimulator& device = FindRuvo(c.Replies);
+        TDeviceSimulator& device = FindRuvo({c.Replies, ReplyAck, {}, 30000});
         if (c.WithFile) {
             WriteImage("flash/kvru_mbr002_r_01.enc", Image);
             WriteImage("base/kvrruvo.enc", Image);
@@ -386,6 +386,15 @@ TEST_F(DeviceUploadTest, EachResultOfAnUploadHasItsLogLineAndMessage) {
             EXPECT_EQ(Ui().DeviceProgressBar->value(), Image.size());
         }
     }
+}
+
+// The window must not freeze for good on a device whose input has stopped.
+TEST_F(DeviceUploadTest, DeviceThatStopsTakingBytesIsReportedAsNotResponding) {
+    FindRuvo(TSimOptions{.LifetimeMs = 30000, .StallMs = 10000});
+    WriteImage("base/kvrruvo.enc", ImageRecord(QByteArray(30000, '\x5A')));
+    Ui().btnUpdateBase->click();
+    EXPECT_EQ(MemoLines().last(), "Database Update Failed: Target is not responding");
+    EXPECT_EQ(Dialogs->Texts(), QStringList({Message("ErrorMessages", "erID16")}));
 }
 
 TEST_F(DeviceUploadTest, WithoutASearchThereIsNoImageToSend) {

@@ -4,6 +4,7 @@
 #include "platform/SerialPort.h"
 #include "platform/UsbDeviceList.h"
 #include "tests/fixtures/FakeSysfs.h"
+#include "tests/fixtures/NodeHolder.h"
 #include "tools/DeviceSimulator.h"
 
 #include <gtest/gtest.h>
@@ -142,12 +143,24 @@ TEST_F(DeviceDiscoveryTest, FtdiDeviceIsIdentifiedByItsSignature) {
 
 TEST_F(DeviceDiscoveryTest, HeldFtdiPortFailsTheFirstProbeStep) {
     TDeviceSimulator& device = AddFtdi("ttyUSB0", QByteArray::fromHex("1E9746"), "Kavrel Telmo");
-    TSerialPort holder;
-    ASSERT_TRUE(holder.Open(device.PortPath(), 9600, 50));
-    const TDeviceInfo info = Find(dlFtdiStepFailed);
-    EXPECT_EQ(info.ErrorCode, 0u);
-    EXPECT_EQ(FtdiStepLogLine(info.ErrorCode), "FT get COM port failed!");
-    EXPECT_FALSE(info.Found);
+    const auto expectHeld = [&](const char* holder) {
+        SCOPED_TRACE(holder);
+        const TDeviceInfo info = Find(dlFtdiStepFailed);
+        EXPECT_EQ(info.ErrorCode, 0u);
+        EXPECT_EQ(FtdiStepLogLine(info.ErrorCode), "FT get COM port failed!");
+        EXPECT_FALSE(info.Found);
+    };
+    {
+        TSerialPort port;
+        ASSERT_TRUE(port.Open(device.PortPath(), 9600, 50));
+        expectHeld("a port of this program");
+    }
+    {
+        TNodeHolder other(device.PortPath());
+        expectHeld("another program");
+    }
+    EXPECT_TRUE(device.Units().empty());
+    EXPECT_TRUE(Find().Found); // free again
 }
 
 TEST_F(DeviceDiscoveryTest, PortWithoutFriendlyNameBeforeTheDeviceEndsTheSearch) {
