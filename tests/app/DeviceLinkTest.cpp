@@ -220,9 +220,6 @@ TEST_F(DeviceLinkTest, FailedSearchLogsItsLineAndKeepsTheLastFoundDevice) {
 TEST_F(DeviceLinkTest, PortNumberThatCannotBeReadReachesTheExceptionBox) {
     AddStm(Tree, "ttyACM0", RuvoSerial);
     Tree.RemoveTtyClass();
-    QDir().mkpath(Tree.Sysfs() + "/bus/usb/devices");
-    ASSERT_TRUE(
-        QFile::link(Tree.Sysfs() + "/devices/pci0000:00/usb1/1-1", Tree.Sysfs() + "/bus/usb/devices/1-1"));
     ClickFindDevice();
     ASSERT_EQ(Dialogs->Shown.size(), 1);
     EXPECT_EQ(Dialogs->Shown[0].Kind, "exception");
@@ -234,9 +231,8 @@ TEST_F(DeviceLinkTest, PortNumberThatCannotBeReadReachesTheExceptionBox) {
 // Uploads: a Ruvo board found on a node that leads to a simulated device.
 class DeviceUploadTest : public DeviceLinkTest {
 protected:
-    TDeviceSimulator& FindRuvo(std::vector<int> replies) {
-        Simulators.push_back(
-            std::make_unique<TDeviceSimulator>(TSimOptions{std::move(replies), ReplyAck, {}, 30000}));
+    TDeviceSimulator& FindRuvo(TSimOptions device) {
+        Simulators.push_back(std::make_unique<TDeviceSimulator>(std::move(device)));
         FTree = std::make_unique<TFakeSysfs>();
         FTree->AddPort(
             {"ttyACM0", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort", Simulators.back()->PortPath()});
