@@ -636,7 +636,8 @@ bool IsMemoryDatabaseName(const char* file) {
 int KeyedConnectionGuard(void* db, int action, const char* arg1, const char* arg2, const char*, const char*) {
     const char* refusal = nullptr;
     if (action == SQLITE_ATTACH && !IsMemoryDatabaseName(arg1))
-        refusal = "Cipher: only an in-memory database can be attached to an encrypted database";
+        refusal =
+            "Cipher: only an in-memory database can be attached to an encrypted database or take its copy";
     else if (action == SQLITE_PRAGMA && arg1 && sqlite3_stricmp(arg1, "temp_store") == 0 && arg2 &&
              !KeepsTemporaryDataInMemory(arg2))
         refusal = "Cipher: temporary files must stay in memory for an encrypted database";
