@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     } else {
         db.ExecSQL("BEGIN");
         db.ExecSQL("UPDATE t SET body = upper(body) || randomblob(64)");
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 40; ++i)
             db.ExecSQL("INSERT INTO t (id, body) VALUES (:id, hex(randomblob(300)))", {{"id", 2000 + i}});
         db.ExecSQL("DELETE FROM t WHERE id % 3 = 0");
         db.ExecSQL("COMMIT");

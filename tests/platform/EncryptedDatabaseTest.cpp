@@ -548,40 +548,51 @@ protected:
 };
 
 // For every write of a transaction (journal writes, cache spills and the commit) the writer is
-// killed there, a first opener opens the file, and then the right key must find the transaction
-// wholly undone or wholly done.
-class CrashRecovery : public KilledWriter,
-                      public testing::WithParamInterface<std::tuple<FirstOpener, WriterSettings>> {};
+// killed there; then each first opener opens the file as the kill left it, and after it the right
+// key must find the transaction wholly undone or wholly done.
+class CrashRecovery : public KilledWriter, public testing::WithParamInterface<WriterSettings> {
+protected:
+    // Keeps the files a kill left, or puts them back; a journal may or may not be among them.
+    void CopyFiles(const QString& from, const QString& to) {
+        for (const QString& suffix : {QString(), QString("-journal")}) {
+            QFile::remove(to + suffix);
+            if (QFileInfo::exists(from + suffix))
+                ASSERT_TRUE(QFile::copy(from + suffix, to + suffix));
+        }
+    }
+};
 
 TEST_P(CrashRecovery, HotJournalOutlivesEveryFirstOpener) {
-    const auto [opener, settings] = GetParam();
+    const WriterSettings settings = GetParam();
     const QString rightKey = TDbConnection::KeyText(Mode, Password);
     MakeOriginal(rightKey);
     QString writes;
     ASSERT_EQ(RunWriter(rightKey, settings, -1, {}, &writes), 0);
     // The writer commits one row of its own before the transaction.
     const QString before = "121 rows, 0 upper, 0 new, integrity ok";
-    const QString after = "214 rows, 80 upper, 133 new, integrity ok";
+    const QString after = "108 rows, 80 upper, 27 new, integrity ok";
     ASSERT_EQ(TableState(File(), rightKey), after);
     const int writeCount = writes.toInt();
     ASSERT_GT(writeCount, 10);
+    const QString killed = Path("killed.edb");
     for (int killPoint = 0; killPoint < writeCount; ++killPoint) {
         ASSERT_EQ(RunWriter(rightKey, settings, killPoint), 42) << "kill point " << killPoint;
-        OpenFirst(File(), opener);
-        const QString state = TableState(File(), rightKey);
-        EXPECT_TRUE(state == before || state == after)
-            << "kill point " << killPoint << ": " << state.toStdString();
+        CopyFiles(File(), killed);
+        for (const FirstOpener& opener : FirstOpeners) {
+            CopyFiles(killed, File());
+            OpenFirst(File(), opener);
+            const QString state = TableState(File(), rightKey);
+            EXPECT_TRUE(state == before || state == after)
+                << opener.name << " first, kill point " << killPoint << ": " << state.toStdString();
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(OpenersAndKillPoints, CrashRecovery,
-                         testing::Combine(testing::ValuesIn(FirstOpeners),
-                                          testing::Values(WriterSettings{"OFF", 10000},
-                                                          WriterSettings{"FULL", 6})),
-                         [](const testing::TestParamInfo<CrashRecovery::ParamType>& info) {
-                             const WriterSettings settings = std::get<1>(info.param);
-                             return std::string(std::get<0>(info.param).name) + "_Synchronous" +
-                                    settings.synchronous + "_Cache" + std::to_string(settings.cachePages);
+INSTANTIATE_TEST_SUITE_P(KillPoints, CrashRecovery,
+                         testing::Values(WriterSettings{"OFF", 10000}, WriterSettings{"FULL", 6}),
+                         [](const testing::TestParamInfo<WriterSettings>& info) {
+                             return std::string("Synchronous") + info.param.synchronous + "_Cache" +
+                                    std::to_string(info.param.cachePages);
                          });
 
 TEST_F(EncryptedDatabase, HotJournalWaitsForTheRightKey) {
@@ -592,7 +603,7 @@ TEST_F(EncryptedDatabase, HotJournalWaitsForTheRightKey) {
     }
     const QByteArray keyText = TDbConnection::KeyText(Mode, Password);
     // Late in the transaction: the journal is complete and database pages are being overwritten.
-    ASSERT_EQ(QProcess::execute(CRASH_WRITER, {file, QString(keyText), "60", "OFF", "10000"}), 42);
+    ASSERT_EQ(QProcess::execute(CRASH_WRITER, {file, QString(keyText), "40", "OFF", "10000"}), 42);
     ASSERT_TRUE(QFileInfo::exists(file + "-journal"));
     const QByteArray journal = ReadFile(file + "-journal");
     EXPECT_THROW(Connect(file, Mode, "Not1The2Right3Key4x"), TDbError);
