@@ -1,8 +1,7 @@
 #include "app/AboutForm.h"
 
-#include "app/AppPaths.h"
-#include "app/MainUnit.h"
-#include "app/ProductSettings.h"
+#include "core/AppPaths.h"
+#include "core/ProductSettings.h"
 #include "platform/Styles.h"
 #include "platform/VersionInfo.h"
 
@@ -12,6 +11,8 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QUrl>
+
+TAboutForm* AboutForm = nullptr;
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TAboutForm>()) {
     ui->setupUi(this);

@@ -27,3 +27,5 @@ private:
     std::unique_ptr<Ui::TAboutForm> ui;
     QString FMakerWebAddress;
 };
+
+extern TAboutForm* AboutForm; // the About box while it exists

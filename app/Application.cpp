@@ -2,7 +2,7 @@
 
 #include "app/AboutForm.h"
 #include "app/MainForm.h"
-#include "app/MainUnit.h"
+#include "core/UnitGlobals.h"
 #include "library/EditProgramForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Styles.h"

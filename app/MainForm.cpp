@@ -1,16 +1,16 @@
 #include "app/MainForm.h"
 
 #include "app/AboutForm.h"
-#include "app/AppPaths.h"
-#include "app/DatabaseConnections.h"
-#include "app/LanguageTexts.h"
-#include "app/MainUnit.h"
-#include "app/ProductSettings.h"
 #include "app/UpdateCheck.h"
 #include "complexes/ComplexDropTarget.h"
 #include "complexes/ComplexFile.h"
 #include "complexes/CurrentComplex.h"
 #include "complexes/UserComplexes.h"
+#include "core/AppPaths.h"
+#include "core/DatabaseConnections.h"
+#include "core/LanguageTexts.h"
+#include "core/ProductSettings.h"
+#include "core/UnitGlobals.h"
 #include "device/DeviceComplexes.h"
 #include "device/DeviceDiscovery.h"
 #include "device/DeviceUploads.h"
@@ -40,6 +40,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+TMainForm* MainForm = nullptr;
+
 namespace {
 constexpr int SplitViewOpenedWidth = 240;
 constexpr int SplitViewCompactWidth = 60;
@@ -59,6 +61,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     InitProgramResources();
     ui->setupUi(this);
     MainForm = this;
+    EditorHost = this;
     ui->PageControl->tabBar()->hide();
     SetControlStyle(ui->SplitView, "Light");
     for (QPushButton* button : NavigationButtons()) {
@@ -190,6 +193,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
 TMainForm::~TMainForm() {
     if (MainForm == this)
         MainForm = nullptr;
+    if (EditorHost == this)
+        EditorHost = nullptr;
 }
 
 QList<QPushButton*> TMainForm::NavigationButtons() const {
@@ -252,7 +257,7 @@ void TMainForm::OpenDatabases() {
         FDConnection1.Open();
     } catch (const TDbError&) {
         ui->DeviceTabMemo->appendPlainText("Error has occurred - connection problem");
-        ShowErrorMessage(0);
+        ShowErrorMessage(erID1);
     }
     FDQuery1.SetSQL(QString());
 
@@ -261,7 +266,7 @@ void TMainForm::OpenDatabases() {
         FDConnection2.Open();
     } catch (const TDbError&) {
         ui->DeviceTabMemo->appendPlainText("Error occurred with file userDB.db");
-        ShowErrorMessage(1);
+        ShowErrorMessage(erID2);
     }
     FDQuery2.SetSQL(QString());
 }
@@ -270,10 +275,10 @@ void TMainForm::FillSectionList() {
     QStringList titles;
     try {
         ReadSectionTitles(FDQuery1, CurrentLanguage, titles);
-        titles << AuxTextList.value(6);
+        titles << AuxTextList.value(atID7);
     } catch (const TDbError&) {
         ui->cboxListOfSections->addItems(titles);
-        ShowErrorMessage(2);
+        ShowErrorMessage(erID3);
         titles.clear();
     }
     // Selecting the first entry here does not run the list's change handler.
@@ -334,7 +339,7 @@ void TMainForm::UpdateActivePage() {
         FillDeviceComplexes();
         UpdateDeviceMemoryUsage();
         ui->lblProgramsQuantityValue->setText("0");
-        ui->lblT1ComplexDurationValue->setText("0" + AuxTextList.value(4));
+        ui->lblT1ComplexDurationValue->setText("0" + AuxTextList.value(atID5));
         break;
     case 1:
         ui->lvCurrentComplex->clear();
@@ -439,7 +444,7 @@ void TMainForm::btnSaveSettingsClick() {
     TIniFile(BesideExecutable("settings.ini"))
         .WriteString("Settings", "Language", LanguageNameOfItem(ui->cboxProgramLanguage->currentIndex()));
     // The new language takes effect at the next start.
-    if (TDialogs::Instance().Confirm(WarningMessageList.value(9)))
+    if (TDialogs::Instance().Confirm(WarningMessageList.value(wID10)))
         QCoreApplication::quit();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The main window: side bar, four pages and the two database connections. The logic of each
 // page lives in its subsystem; the form connects its controls to it.
-#include "app/ImageCollections.h"
+#include "core/ImageCollections.h"
 #include "device/DeviceComplexes.h" // Device complexes.
+#include "library/EditProgramForm.h"
 #include "platform/DbConnection.h"
 
 #include <QMainWindow>
@@ -25,7 +26,7 @@ class QPoint;
 // Registers the pictures, icons and styles compiled into the program.
 void InitProgramResources();
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public TEditorHost {
     Q_OBJECT
 
 public:
@@ -43,7 +44,7 @@ public:
     void UpdateDeviceMemoryUsage();
     void FillCurrentComplex();
     void ShowDBProgramsSearchResults();
-    void ShowMyProgramsSearchResults();
+    void ShowMyProgramsSearchResults() override;
 
     TDbConnection FDConnection1; // program database
     TDbConnection FDConnection2; // user database
@@ -59,7 +60,7 @@ public:
 
     // Exchange files: the hexadecimal text of data, kept in FHexBuffer until the next one; no bytes
     // give the empty text and leave the buffer as it is.
-    QByteArray BytesToHex(QByteArrayView data);
+    QByteArray BytesToHex(QByteArrayView data) override;
 
     // Complex files.
     void btnExportUserComplexesClick();
@@ -94,7 +95,8 @@ public:
 
     // Program library: the program tree, the description under it and the user's own programs.
     void ShowProgramDescription(const QString& name, const QString& frequencyText, bool isProtected);
-    void SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount, int seconds);
+    void SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
+                       int seconds) override;
     void cboxListOfSectionsChange();
     void DBTreeViewClick();
     void DBTreeViewKeyDown();
@@ -165,3 +167,5 @@ private:
     std::unique_ptr<Ui::TMainForm> ui;
     bool FSplitViewOpened = true;
 };
+
+extern TMainForm* MainForm; // the main window while it exists

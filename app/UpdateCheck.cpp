@@ -1,8 +1,8 @@
 #include "app/UpdateCheck.h"
 
-#include "app/AppPaths.h"
-#include "app/MainUnit.h"
-#include "app/ProductSettings.h"
+#include "core/AppPaths.h"
+#include "core/ProductSettings.h"
+#include "core/UnitGlobals.h"
 #include "library/IntegerText.h"
 #include "platform/HttpClient.h"
 #include "platform/VersionInfo.h"
@@ -32,7 +32,7 @@ QString TrimBlanksAndControls(const QString& text) {
 }
 
 TUpdateOutcome ErrorOutcome() {
-    return {ErrorMessageList.value(36), false};
+    return {ErrorMessageList.value(erID37), false};
 }
 
 } // namespace
@@ -74,9 +74,9 @@ TUpdateOutcome DecideUpdate(int localBuildNumber, const std::function<QString()>
     if (data.ServerBuildNumber == 0)
         return ErrorOutcome();
     if (data.ServerBuildNumber > localBuildNumber)
-        return {WarningMessageList.value(11) + data.BuildInfoText, true};
+        return {WarningMessageList.value(wID12) + data.BuildInfoText, true};
     if (data.ServerBuildNumber == localBuildNumber)
-        return {WarningMessageList.value(10), false};
+        return {WarningMessageList.value(wID11), false};
     return {};
 }
 

@@ -1,9 +1,9 @@
 // What one keystroke in the search edit costs in a section of 10,000 programs: the query, the walk
 // over its rows and the building of the tree widget timed apart, then the whole rebuild as the
 // search handler runs it. The section is a keyed database made by the database tool.
-#include "app/DatabaseConnections.h"
-#include "app/ImageCollections.h"
-#include "app/MainUnit.h"
+#include "core/DatabaseConnections.h"
+#include "core/ImageCollections.h"
+#include "core/UnitGlobals.h"
 #include "library/ProgramTree.h"
 #include "platform/DbConnection.h"
 #include "platform/Dialogs.h"

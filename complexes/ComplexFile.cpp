@@ -1,10 +1,10 @@
 #include "complexes/ComplexFile.h"
 
-#include "app/ImageCollections.h"
-#include "app/MainUnit.h"
-#include "app/ProductSettings.h"
 #include "complexes/CurrentComplex.h"
 #include "complexes/UserComplexes.h"
+#include "core/ImageCollections.h"
+#include "core/ProductSettings.h"
+#include "core/UnitGlobals.h"
 #include "library/IntegerText.h"
 #include "platform/DbConnection.h"
 #include "platform/Dialogs.h"
@@ -15,15 +15,6 @@
 #include <QSaveFile>
 
 namespace {
-
-// Indexes of ErrorMessageList.
-constexpr int ExportError = 31;      // erID32
-constexpr int NotCreatedError = 32;  // erID33
-constexpr int DamagedFileError = 33; // erID34
-constexpr int ImportError = 34;      // erID35
-// Indexes of WarningMessageList.
-constexpr int EmptyNameWarning = 7;      // wID8
-constexpr int ForbiddenCharWarning = 17; // wID18
 
 void Exec(TDbQuery& query, const QString& sql) {
     query.SetSQL(sql);
@@ -228,7 +219,7 @@ void ExportSelectedUserComplex(const TComplexesView& view, const TComplexFileFor
         // replaces the old one only when complete, so a failed export destroys nothing.
         QSaveFile file(chosen + ComplexFileExtension);
         if (!file.open(QIODevice::WriteOnly)) {
-            ShowErrorMessage(NotCreatedError);
+            ShowErrorMessage(erID33);
             return;
         }
         const QByteArray content = BuildComplexContent(query, complexId, format.CodePage);
@@ -236,7 +227,7 @@ void ExportSelectedUserComplex(const TComplexesView& view, const TComplexFileFor
         if (file.write(hex) != hex.size() || !file.commit())
             throw std::runtime_error(file.errorString().toStdString());
     } catch (...) {
-        ShowErrorMessage(ExportError);
+        ShowErrorMessage(erID32);
     }
 }
 
@@ -245,11 +236,11 @@ void ImportComplexFile(const TComplexesView& view, const QString& path, const TC
     // reaches the file and the complex unchanged.
     const QString name = ComplexNameOfFile(path);
     if (HasForbiddenChar(name)) {
-        ShowWarningMessage(ForbiddenCharWarning);
+        ShowWarningMessage(wID18);
         return;
     }
     if (name.isEmpty()) {
-        ShowWarningMessage(EmptyNameWarning);
+        ShowWarningMessage(wID8);
         return;
     }
     try {
@@ -267,7 +258,7 @@ void ImportComplexFile(const TComplexesView& view, const QString& path, const TC
             throw TExchangeFileTooLarge();
         const TExchangeFileReading reading = DecodeExchangeFile(bytes, format.Scrambler, format.CodePage);
         if (!reading.Matches) {
-            ShowErrorMessage(DamagedFileError);
+            ShowErrorMessage(erID34);
             return;
         }
 
@@ -289,7 +280,7 @@ void ImportComplexFile(const TComplexesView& view, const QString& path, const TC
         query.ExecSQL();
         transaction.Commit();
     } catch (...) {
-        ShowErrorMessage(ImportError);
+        ShowErrorMessage(erID35);
         return;
     }
     view.UserList->clear();

@@ -1,6 +1,6 @@
 #include "complexes/CurrentComplex.h"
 
-#include "app/MainUnit.h"
+#include "core/UnitGlobals.h"
 #include "library/FrequencyText.h"
 #include "library/ProgramDescription.h"
 #include "library/ProgramTree.h"
@@ -17,16 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Indexes of ErrorMessageList.
-constexpr int DescriptionError = 5; // erID6
-constexpr int FillError = 6;        // erID7
-constexpr int AppendError = 22;     // erID23
-constexpr int EmptyError = 25;      // erID26
-constexpr int MoveUpError = 27;     // erID28
-constexpr int MoveDownError = 28;   // erID29
-constexpr int RemoveError = 29;     // erID30
-constexpr int TooLongWarning = 15;  // wID16 of WarningMessageList
 constexpr int ProtectedSection = 2; // only the third section's tables have fHidden
 
 // The five values of a CurrentComplex row besides its position.
@@ -159,7 +149,7 @@ void FillCurrentComplex(const TComplexesView& view) {
         query.Close();
         view.DurationLabel->setText(FormatDuration(total, AuxTextList));
     } catch (...) {
-        ShowErrorMessage(FillError);
+        ShowErrorMessage(erID7);
     }
 }
 
@@ -197,7 +187,7 @@ void AppendSelectedProgram(const TComplexesView& view) {
         query.Close();
 
         if (complexSeconds + row.Seconds > MaxComplexDuration) {
-            ShowWarningMessage(TooLongWarning);
+            ShowWarningMessage(wID16);
             return;
         }
         const int position = view.CurrentList->topLevelItemCount();
@@ -205,7 +195,7 @@ void AppendSelectedProgram(const TComplexesView& view) {
         InsertRowAt(query, position, row);
         Refill(view);
     } catch (...) {
-        ShowErrorMessage(AppendError);
+        ShowErrorMessage(erID23);
     }
 }
 
@@ -218,7 +208,7 @@ void EmptyCurrentComplex(const TComplexesView& view) {
         FillCurrentComplex(view);
         view.NameEdit->clear();
     } catch (...) {
-        ShowErrorMessage(EmptyError);
+        ShowErrorMessage(erID26);
     }
 }
 
@@ -244,7 +234,7 @@ void DescribeSelectedProgram(const TComplexesView& view) {
         query.Close();
         ProgramLibrary::ShowProgramDescription(view.InfoMemo, name, frequencies, isProtected);
     } catch (...) {
-        ShowErrorMessage(DescriptionError);
+        ShowErrorMessage(erID6);
     }
 }
 
@@ -252,7 +242,7 @@ void MoveSelectedProgramUp(const TComplexesView& view) {
     try {
         MoveSelectedProgram(view, TDirection::Up);
     } catch (...) {
-        ShowErrorMessage(MoveUpError);
+        ShowErrorMessage(erID28);
     }
 }
 
@@ -260,7 +250,7 @@ void MoveSelectedProgramDown(const TComplexesView& view) {
     try {
         MoveSelectedProgram(view, TDirection::Down);
     } catch (...) {
-        ShowErrorMessage(MoveDownError);
+        ShowErrorMessage(erID29);
     }
 }
 
@@ -277,7 +267,7 @@ void RemoveSelectedProgram(const TComplexesView& view) {
         }
         Refill(view);
     } catch (...) {
-        ShowErrorMessage(RemoveError);
+        ShowErrorMessage(erID30);
     }
 }
 

@@ -1,8 +1,8 @@
 #include "complexes/UserComplexes.h"
 
-#include "app/ImageCollections.h"
-#include "app/MainUnit.h"
 #include "complexes/CurrentComplex.h"
+#include "core/ImageCollections.h"
+#include "core/UnitGlobals.h"
 #include "platform/DbConnection.h"
 #include "platform/Dialogs.h"
 
@@ -19,18 +19,6 @@
 #include <utility>
 
 namespace {
-
-// Indexes of ErrorMessageList.
-constexpr int FillError = 7;    // erID8
-constexpr int SaveError = 26;   // erID27
-constexpr int DeleteError = 30; // erID31
-constexpr int LoadError = 35;   // erID36
-// Indexes of WarningMessageList.
-constexpr int EmptyNameWarning = 7;      // wID8
-constexpr int LoadQuestion = 8;          // wID9
-constexpr int NoProgramsWarning = 13;    // wID14
-constexpr int OverwriteQuestion = 14;    // wID15
-constexpr int ForbiddenCharWarning = 17; // wID18
 
 QListWidgetItem* AppendComplexItem(QListWidget* list, const QString& name, const TImageList& icons) {
     auto* item = new QListWidgetItem(icons.Icon(UserComplexImage), name);
@@ -227,23 +215,23 @@ void FillUserComplexes(TDbQuery& query, QListWidget* list, const TImageList& ico
             AppendComplexItem(list, query.FieldByName("fName").toString(), icons);
         query.Close();
     } catch (...) {
-        ShowErrorMessage(FillError);
+        ShowErrorMessage(erID8);
     }
 }
 
 void SaveCurrentComplex(const TComplexesView& view) {
     const QString name = view.NameEdit->text();
     if (HasForbiddenChar(name)) {
-        ShowWarningMessage(ForbiddenCharWarning);
+        ShowWarningMessage(wID18);
         return;
     }
     try {
         const int count = view.CurrentList->topLevelItemCount();
         if (count == 0 || IsBlankName(name)) {
             if (name.isEmpty())
-                ShowWarningMessage(EmptyNameWarning);
+                ShowWarningMessage(wID8);
             else if (count == 0)
-                ShowWarningMessage(NoProgramsWarning);
+                ShowWarningMessage(wID14);
             return;
         }
         TDbQuery& query = *view.UserQuery;
@@ -253,14 +241,14 @@ void SaveCurrentComplex(const TComplexesView& view) {
         QString table;
         int newNumber = -1;
         if (existing) {
-            if (!TDialogs::Instance().Confirm(WarningMessageList.value(OverwriteQuestion)))
+            if (!TDialogs::Instance().Confirm(WarningMessageList.value(wID15)))
                 return;
             table = ComplexTableName(existing->ComplexId);
             Exec(query, "DELETE FROM " + table, {});
         } else {
             // Every table number is taken: refuse before anything changes.
             if (freeNumber > MaxComplexTableNumber) {
-                ShowErrorMessage(SaveError);
+                ShowErrorMessage(erID27);
                 return;
             }
             QListWidgetItem* item = AppendComplexItem(view.UserList, name, *view.Icons);
@@ -289,12 +277,12 @@ void SaveCurrentComplex(const TComplexesView& view) {
                   {"programs", int(totals.Programs)},
                   {"seconds", totals.Seconds}});
     } catch (...) {
-        ShowErrorMessage(SaveError);
+        ShowErrorMessage(erID27);
     }
 }
 
 void LoadSelectedUserComplex(const TComplexesView& view) {
-    if (!TDialogs::Instance().Confirm(WarningMessageList.value(LoadQuestion)))
+    if (!TDialogs::Instance().Confirm(WarningMessageList.value(wID9)))
         return;
     const int row = SelectedListRow(view.UserList);
     if (row < 0)
@@ -308,7 +296,7 @@ void LoadSelectedUserComplex(const TComplexesView& view) {
         Exec(query, "DELETE FROM CurrentComplex", {});
         Exec(query, "INSERT INTO CurrentComplex SELECT * FROM " + table + " ORDER BY fProgram ASC", {});
     } catch (...) {
-        ShowErrorMessage(LoadError);
+        ShowErrorMessage(erID36);
         return;
     }
     view.CurrentList->clear();
@@ -329,11 +317,11 @@ void RenameUserComplex(const TComplexesView& view, QListWidgetItem* item, const 
         return;
     const QString name = view.UserList->selectedItems().isEmpty() ? QString() : text;
     if (HasForbiddenChar(name)) {
-        ShowWarningMessage(ForbiddenCharWarning);
+        ShowWarningMessage(wID18);
         return;
     }
     if (name.isEmpty()) {
-        ShowWarningMessage(EmptyNameWarning);
+        ShowWarningMessage(wID8);
         return;
     }
     try {
@@ -357,7 +345,7 @@ void DeleteSelectedUserComplex(const TComplexesView& view) {
             DeleteDeviceEntries(query, complexId);
         }
     } catch (...) {
-        ShowErrorMessage(DeleteError);
+        ShowErrorMessage(erID31);
         return;
     }
     view.UserList->clear();

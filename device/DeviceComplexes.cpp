@@ -1,7 +1,7 @@
 #include "device/DeviceComplexes.h"
 
-#include "app/ImageCollections.h"
-#include "app/MainUnit.h"
+#include "core/ImageCollections.h"
+#include "core/UnitGlobals.h"
 #include "library/FrequencyText.h"
 #include "platform/CodePage.h"
 #include "platform/DbConnection.h"
@@ -15,17 +15,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Indexes of ErrorMessageList.
-constexpr int FillError = 8;      // erID9
-constexpr int MoveUpError = 17;   // erID18
-constexpr int MoveDownError = 18; // erID19
-constexpr int CompileError = 19;  // erID20
-constexpr int UploadError = 20;   // erID21
-constexpr int RemoveError = 21;   // erID22
-// Indexes of WarningMessageList.
-constexpr int UpdatedNotice = 6;       // wID7
-constexpr int OutOfMemoryWarning = 16; // wID17
 
 int SelectedRow(const QListWidget* list) {
     const QList<QListWidgetItem*> selected = list->selectedItems();
@@ -111,7 +100,7 @@ void RefillDeviceList(const TDeviceComplexesView& view) {
     DeviceComplexes::FillDeviceComplexes(view);
 }
 
-void Move(const TDeviceComplexesView& view, int step, int errorIndex) {
+void Move(const TDeviceComplexesView& view, int step, TErrorMessage error) {
     if (view.DeviceList->count() == 0)
         return;
     const int k = qMax(0, SelectedRow(view.DeviceList));
@@ -130,7 +119,7 @@ void Move(const TDeviceComplexesView& view, int step, int errorIndex) {
         });
         RefillDeviceList(view);
     } catch (...) {
-        ShowErrorMessage(errorIndex);
+        ShowErrorMessage(error);
         return;
     }
     view.DeviceList->setFocus();
@@ -185,7 +174,7 @@ void FillDeviceComplexes(const TDeviceComplexesView& view) {
                                                          query.FieldByName("fName").toString()));
         query.Close();
     } catch (...) {
-        ShowErrorMessage(FillError);
+        ShowErrorMessage(erID9);
     }
 }
 
@@ -241,7 +230,7 @@ void AddSelectedUserComplex(const TDeviceComplexesView& view) {
             PageEstimate(listedPrograms + quint64(qMax<qint64>(0, programs)), quint64(count), listedBytes);
         if (estimate > DeviceMemoryPageLimit) {
             view.Memo->appendPlainText("Warning: Out of memory  " + QString::number(estimate));
-            ShowWarningMessage(OutOfMemoryWarning);
+            ShowWarningMessage(wID17);
             return;
         }
         // The row first: an item without a row would shift every position after it.
@@ -270,11 +259,11 @@ void ShowDeviceComplexInfo(const TDeviceComplexesView& view) {
 }
 
 void MoveSelectedUp(const TDeviceComplexesView& view) {
-    Move(view, -1, MoveUpError);
+    Move(view, -1, erID18);
 }
 
 void MoveSelectedDown(const TDeviceComplexesView& view) {
-    Move(view, +1, MoveDownError);
+    Move(view, +1, erID19);
 }
 
 void RemoveSelected(const TDeviceComplexesView& view) {
@@ -293,7 +282,7 @@ void RemoveSelected(const TDeviceComplexesView& view) {
         RefillDeviceList(view);
         UpdateDeviceMemoryUsage(view);
     } catch (...) {
-        ShowErrorMessage(RemoveError);
+        ShowErrorMessage(erID22);
     }
 }
 
@@ -304,7 +293,7 @@ void RemoveAll(const TDeviceComplexesView& view) {
         RefillDeviceList(view);
         UpdateDeviceMemoryUsage(view);
     } catch (...) {
-        ShowErrorMessage(RemoveError);
+        ShowErrorMessage(erID22);
     }
 }
 
@@ -342,20 +331,20 @@ void WriteComplexesToDevice(const TDeviceComplexesView& view, const QString& wri
         const quint32 result = upload(device, image.Bytes);
         if (result == 0) {
             view.Memo->appendPlainText("User complexes have been updated");
-            ShowWarningMessage(UpdatedNotice);
+            ShowWarningMessage(wID7);
         } else {
             view.Memo->appendPlainText("User complexes updating error occurred");
-            ShowErrorMessage(UploadError);
+            ShowErrorMessage(erID21);
         }
     } catch (const TDeviceImageTooLarge& error) {
         view.Memo->appendPlainText(QString("Error: the complexes need %1 pages, the device holds %2")
                                        .arg(error.Pages())
                                        .arg(ComplexAreaPages));
         view.Memo->appendPlainText("Error has occurred - create complexes for the device");
-        ShowErrorMessage(CompileError);
+        ShowErrorMessage(erID20);
     } catch (...) {
         view.Memo->appendPlainText("Error has occurred - create complexes for the device");
-        ShowErrorMessage(CompileError);
+        ShowErrorMessage(erID20);
     }
 }
 

@@ -2,8 +2,8 @@
 // The complexes chosen for the device: the DeviceComplexes rows in fNumber order, shown in
 // lvDeviceComplexes, with the memory gauge and the information panel of a clicked complex. Positions
 // are dense from 0 and equal the list's item indexes.
+#include "core/DeviceInfo.h"
 #include "device/DeviceImage.h"
-#include "device/DeviceInfo.h"
 #include "platform/CodePage.h"
 
 #include <QByteArray>

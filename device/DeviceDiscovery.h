@@ -1,7 +1,7 @@
 #pragma once
 // Finding the attached device: the bridge it hangs on (STM virtual COM port or FTDI chip), its model
 // with the board or microcontroller, and its COM port; and how the Device page shows the outcome.
-#include "device/DeviceInfo.h"
+#include "core/DeviceInfo.h"
 #include "device/LinkFrames.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 // The device operations: discovery and the uploads of firmware, device database and complex images.
 // Each call does its whole job synchronously and returns a DeviceLinkResult; the object holds no
 // device state, only where it reports and how long it waits.
-#include "device/DeviceInfo.h"
+#include "core/DeviceInfo.h"
 #include "device/LinkFrames.h"
 
 #include <cstdint>

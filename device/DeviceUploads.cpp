@@ -1,5 +1,6 @@
 #include "device/DeviceUploads.h"
 
+#include "core/MessageLists.h"
 #include "platform/Dialogs.h"
 #include "platform/SerialPort.h"
 #include "platform/UsbDeviceList.h"
@@ -296,23 +297,23 @@ void UpdateFirmwareClick(const TDeviceLinkView& view, const TDeviceInfo& deviceI
     switch (result) {
     case dlOk:
         Log(view, "Firmware update - Target has been updated successfully");
-        ShowMessage(messages.Warnings, 0);
+        ShowMessage(messages.Warnings, wID1);
         break;
     case dlImageNotFound:
         Log(view, "Firmware update error: File not found");
-        ShowMessage(messages.Errors, 10);
+        ShowMessage(messages.Errors, erID11);
         break;
     case dlPortUnavailable:
         Log(view, "Firmware update error: Port in use or does not exist");
-        ShowMessage(messages.Errors, 11);
+        ShowMessage(messages.Errors, erID12);
         break;
     case dlRetriesExhausted:
         Log(view, "Firmware update CRC error. All retries have been used");
-        ShowMessage(messages.Errors, 12);
+        ShowMessage(messages.Errors, erID13);
         break;
     case dlNoReply:
         Log(view, "Firmware update failed: Target is not responding");
-        ShowMessage(messages.Errors, 13);
+        ShowMessage(messages.Errors, erID14);
         break;
     default:
         break;
@@ -326,15 +327,15 @@ void UpdateBaseClick(const TDeviceLinkView& view, const TDeviceInfo& deviceInfo,
     switch (result) {
     case dlOk:
         Log(view, "Database Update - Target has been updated successfully");
-        ShowMessage(messages.Warnings, 2);
+        ShowMessage(messages.Warnings, wID3);
         break;
     case dlRetriesExhausted:
         Log(view, "Database Update CRC error. All retries have been used");
-        ShowMessage(messages.Errors, 14);
+        ShowMessage(messages.Errors, erID15);
         break;
     case dlNoReply:
         Log(view, "Database Update Failed: Target is not responding");
-        ShowMessage(messages.Errors, 15);
+        ShowMessage(messages.Errors, erID16);
         break;
     // The language files have no database texts for these two; the log still tells the user.
     case dlImageNotFound:

@@ -2,7 +2,7 @@
 // Uploads of firmware images (flash/) and device database images (base/): the choice of the image
 // file by model, board, microcontroller and firmware language, the decoding of its hexadecimal
 // text, and the Device page's two buttons that start them.
-#include "device/DeviceInfo.h"
+#include "core/DeviceInfo.h"
 #include "device/DeviceLink.h"
 
 #include <QByteArray>

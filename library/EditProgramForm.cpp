@@ -1,12 +1,11 @@
 #include "library/EditProgramForm.h"
 
-#include "app/AppPaths.h"
-#include "app/DatabaseConnections.h"
-#include "app/ImageCollections.h"
-#include "app/LanguageTexts.h"
-#include "app/MainForm.h"
-#include "app/MainUnit.h"
-#include "app/ProductSettings.h"
+#include "core/AppPaths.h"
+#include "core/DatabaseConnections.h"
+#include "core/ImageCollections.h"
+#include "core/LanguageTexts.h"
+#include "core/ProductSettings.h"
+#include "core/UnitGlobals.h"
 #include "platform/DataSource.h"
 #include "platform/Dialogs.h"
 #include "platform/Handlers.h"
@@ -27,6 +26,8 @@ QString EditedProgramName;
 QString EditedProgramText;
 QStringList EditorErrorMessageList;
 QStringList EditorWarningMessageList;
+TEditorHost* EditorHost = nullptr;
+TEditProgramForm* EditProgramForm = nullptr;
 
 namespace {
 
@@ -310,8 +311,8 @@ void TEditProgramForm::btnSaveProgramClick() {
     const TFrequencySummary summary = ParseFrequencyText(text);
     // The stored total is 32 bits; a larger sum is kept at the largest value rather than wrapped.
     const int seconds = static_cast<int>(std::min<qint64>(summary.TotalSeconds, INT_MAX));
-    if (MainForm)
-        MainForm->SaveMyProgram(name, text, summary.Count, seconds);
+    if (EditorHost)
+        EditorHost->SaveMyProgram(name, text, summary.Count, seconds);
 }
 
 void TEditProgramForm::CloseDataset() {
@@ -322,15 +323,15 @@ void TEditProgramForm::CloseDataset() {
 void TEditProgramForm::btnOkClick() {
     btnSaveProgramClick();
     CloseDataset();
-    if (MainForm)
-        MainForm->ShowMyProgramsSearchResults();
+    if (EditorHost)
+        EditorHost->ShowMyProgramsSearchResults();
     done(QDialog::Accepted);
 }
 
 void TEditProgramForm::btnCancelClick() {
     CloseDataset();
-    if (MainForm)
-        MainForm->ShowMyProgramsSearchResults();
+    if (EditorHost)
+        EditorHost->ShowMyProgramsSearchResults();
     done(QDialog::Rejected);
 }
 
@@ -343,8 +344,8 @@ void TEditProgramForm::done(int) {
 void TEditProgramForm::FormClose() {
     FOpeningPrepared = false;
     CloseDataset();
-    if (MainForm)
-        MainForm->ShowMyProgramsSearchResults();
+    if (EditorHost)
+        EditorHost->ShowMyProgramsSearchResults();
 }
 
 // ---- program files ----
@@ -362,7 +363,7 @@ void TEditProgramForm::btnExportFrequenciesClick() {
         const QString text = BuildFrequencyText(defaultDuration, ReadRows());
         const QByteArray content = ProgramFileContent(name, text, FProgramFileFormat.CodePage);
         const THexWriter toHex = [](QByteArrayView frame) {
-            return MainForm ? MainForm->BytesToHex(frame) : BytesToHex(frame);
+            return EditorHost ? EditorHost->BytesToHex(frame) : BytesToHex(frame);
         };
         const QByteArray hex =
             EncodeExchangeFile(content, FProgramFileFormat.Scrambler, FProgramFileFormat.CodePage, toHex);

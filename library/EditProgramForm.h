@@ -6,6 +6,7 @@
 #include "library/ProgramFile.h"
 #include "platform/DbConnection.h"
 
+#include <QByteArrayView>
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,22 @@ inline constexpr const char* EditorTableName = "UserFrequencies";
 namespace Ui {
 class TEditProgramForm;
 }
+
+// What the editor asks of the window that keeps the user's programs: the main window implements it
+// and registers itself in EditorHost while it exists.
+class TEditorHost {
+public:
+    virtual void SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
+                               int seconds) = 0;
+    virtual void ShowMyProgramsSearchResults() = 0;
+    // The hexadecimal text of an export, kept by the host until the next one.
+    virtual QByteArray BytesToHex(QByteArrayView data) = 0;
+
+protected:
+    ~TEditorHost() = default;
+};
+
+extern TEditorHost* EditorHost;
 
 class TEditProgramForm : public QDialog {
     Q_OBJECT
@@ -86,3 +103,5 @@ private:
     TProgramFileFormat FProgramFileFormat;
     bool FOpeningPrepared = false;
 };
+
+extern TEditProgramForm* EditProgramForm; // the editor while it exists

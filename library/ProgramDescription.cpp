@@ -1,16 +1,11 @@
 #include "library/ProgramDescription.h"
 
-#include "app/MainUnit.h"
+#include "core/UnitGlobals.h"
 #include "library/FrequencyText.h"
 
 #include <QPlainTextEdit>
 
 namespace {
-
-constexpr int FrequenciesLabel = 0; // atID1
-constexpr int CountLabel = 1;       // atID2
-constexpr int DurationLabel = 2;    // atID3
-constexpr int DescriptionError = 5; // erID6
 
 const QString LabelSeparator = QStringLiteral(":  ");
 
@@ -30,16 +25,15 @@ QStringList ProgramDescriptionLines(const QString& name, const QString& frequenc
     if (frequencyText.isEmpty())
         return {};
     const TFrequencySummary summary = ParseFrequencyText(frequencyText);
-    const QString frequencies = auxTextList.value(FrequenciesLabel) +
-                                (isProtected ? QStringLiteral(":  Protected by patent")
-                                             : LabelSeparator + DescriptionDisplayText(frequencyText));
+    const QString frequencies =
+        auxTextList.value(atID1) + (isProtected ? QStringLiteral(":  Protected by patent")
+                                                : LabelSeparator + DescriptionDisplayText(frequencyText));
     return {name,
             QString(),
             frequencies,
             QString(),
-            auxTextList.value(CountLabel) + LabelSeparator + QString::number(summary.Count),
-            auxTextList.value(DurationLabel) + LabelSeparator +
-                FormatDuration(summary.TotalSeconds, auxTextList)};
+            auxTextList.value(atID2) + LabelSeparator + QString::number(summary.Count),
+            auxTextList.value(atID3) + LabelSeparator + FormatDuration(summary.TotalSeconds, auxTextList)};
 }
 
 namespace ProgramLibrary {
@@ -52,7 +46,7 @@ void ShowProgramDescription(QPlainTextEdit* memo, const QString& name, const QSt
         for (const QString& line : lines)
             memo->appendPlainText(line);
     } catch (...) {
-        ShowErrorMessage(DescriptionError);
+        ShowErrorMessage(erID6);
     }
 }
 

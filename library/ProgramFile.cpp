@@ -1,6 +1,6 @@
 #include "library/ProgramFile.h"
 
-#include "app/ProductSettings.h"
+#include "core/ProductSettings.h"
 
 TProgramFileFormat TProgramFileFormat::FromProduct(const TProductSettings& product) {
     // The offset is one byte; a larger setting wraps like the sum it is added in.

@@ -1,8 +1,8 @@
 #include "library/ProgramTree.h"
 
-#include "app/DatabaseConnections.h"
-#include "app/ImageCollections.h"
-#include "app/MainUnit.h"
+#include "core/DatabaseConnections.h"
+#include "core/ImageCollections.h"
+#include "core/UnitGlobals.h"
 #include "library/ProgramDescription.h"
 #include "platform/DbConnection.h"
 
@@ -14,11 +14,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Indexes of ErrorMessageList.
-constexpr int ProgramsReadError = 3;     // erID4
-constexpr int UserProgramsReadError = 4; // erID5
-constexpr int DescriptionError = 5;      // erID6
 
 // Index of the section that keeps protected programs; only its tables have fHidden.
 constexpr int ProtectedSectionIndex = 2;
@@ -257,7 +252,7 @@ void ShowDBProgramsSearchResults(const TProgramLibraryView& view) {
         else
             view.Tree->collapseAll();
     } catch (...) {
-        ShowErrorMessage(ProgramsReadError);
+        ShowErrorMessage(erID4);
     }
 }
 
@@ -269,7 +264,7 @@ void ShowMyProgramsSearchResults(const TProgramLibraryView& view) {
         ClearTreeAndDescription(view);
         FillTreeWidget(view.Tree, ListUserPrograms(QueryUserPrograms(*view.UserQuery, forms)), *view.Images);
     } catch (...) {
-        ShowErrorMessage(UserProgramsReadError);
+        ShowErrorMessage(erID5);
     }
 }
 
@@ -310,7 +305,7 @@ void DescribeSelectedNode(const TProgramLibraryView& view) {
         const bool isProtected = program.Hidden != 0;
         ShowProgramDescription(view.InfoMemo, name, frequencies, isProtected);
     } catch (...) {
-        ShowErrorMessage(DescriptionError);
+        ShowErrorMessage(erID6);
     }
 }
 

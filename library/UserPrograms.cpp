@@ -1,6 +1,6 @@
 #include "library/UserPrograms.h"
 
-#include "app/MainUnit.h"
+#include "core/UnitGlobals.h"
 #include "library/EditProgramForm.h"
 #include "library/ProgramTree.h"
 #include "platform/DbConnection.h"
@@ -12,11 +12,6 @@
 #include <stdexcept>
 
 namespace {
-
-constexpr int SaveError = 9;        // erID10
-constexpr int EditError = 23;       // erID24
-constexpr int DeleteError = 24;     // erID25
-constexpr int ReplaceQuestion = 12; // wID13
 
 // The selected user program, when the user programs are shown and a program node is selected.
 std::optional<TProgramNodeData> SelectedUserProgram(const TProgramLibraryView& view) {
@@ -44,7 +39,7 @@ void SaveMyProgram(TDbQuery& userQuery, const QString& name, const QString& freq
         userQuery.Close();
 
         if (foundNumber) {
-            if (!TDialogs::Instance().Confirm(WarningMessageList.value(ReplaceQuestion)))
+            if (!TDialogs::Instance().Confirm(WarningMessageList.value(wID13)))
                 return;
             userQuery.SetSQL("UPDATE UserPrograms SET fName = :name, fFrequencies = :frequencies, "
                              "fQuantityFreq = :count, fDuration = :seconds WHERE fNumber = :number");
@@ -61,7 +56,7 @@ void SaveMyProgram(TDbQuery& userQuery, const QString& name, const QString& freq
         userQuery.ParamByName("seconds", seconds);
         userQuery.ExecSQL();
     } catch (...) {
-        ShowErrorMessage(SaveError);
+        ShowErrorMessage(erID10);
     }
 }
 
@@ -88,7 +83,7 @@ void EditSelectedUserProgram(const TProgramLibraryView& view, TEditProgramForm& 
         frequencies = view.UserQuery->Field(1).toString();
         view.UserQuery->Close();
     } catch (...) {
-        ShowErrorMessage(EditError);
+        ShowErrorMessage(erID24);
         return;
     }
     editor.EditMyProgram(name, frequencies);
@@ -105,7 +100,7 @@ void DeleteSelectedUserProgram(const TProgramLibraryView& view) {
         view.UserQuery->ParamByName("number", data->ProgramNumber);
         view.UserQuery->ExecSQL();
     } catch (...) {
-        ShowErrorMessage(DeleteError);
+        ShowErrorMessage(erID25);
         return;
     }
     ShowMyProgramsSearchResults(view);

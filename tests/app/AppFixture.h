@@ -3,9 +3,9 @@
 // executable copied from the build, databases made by the database tool, scripted dialogs.
 #include "ScriptedDialogs.h"
 
-#include "app/AppPaths.h"
 #include "app/MainForm.h"
-#include "app/MainUnit.h"
+#include "core/AppPaths.h"
+#include "core/UnitGlobals.h"
 #include "platform/IniFile.h"
 #include "tools/MakeDb.h"
 

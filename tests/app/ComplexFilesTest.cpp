@@ -2,8 +2,8 @@
 // on the user complex list, with the sample databases of the database tool.
 #include "AppFixture.h"
 
-#include "app/ProductSettings.h"
 #include "complexes/ComplexFile.h"
+#include "core/ProductSettings.h"
 #include "library/ExchangeFile.h"
 #include "platform/DbConnection.h"
 

@@ -4,7 +4,7 @@
 #include "app/AboutForm.h"
 #include "ui_AboutForm.h"
 
-#include "app/DatabaseConnections.h"
+#include "core/DatabaseConnections.h"
 #include "platform/DbConnection.h"
 #include "platform/Handlers.h"
 #include "platform/Styles.h"

@@ -2,7 +2,7 @@
 // sample databases of the database tool.
 #include "AppFixture.h"
 
-#include "app/DatabaseConnections.h"
+#include "core/DatabaseConnections.h"
 #include "library/EditProgramForm.h"
 #include "library/ProgramDescription.h"
 #include "library/ProgramTree.h"

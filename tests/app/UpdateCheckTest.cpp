@@ -2,8 +2,8 @@
 // real window against a local HTTPS server; starting the updater.
 #include "AppFixture.h"
 
-#include "app/ProductSettings.h"
 #include "app/UpdateCheck.h"
+#include "core/ProductSettings.h"
 #include "fixtures/LocalHttpsServer.h"
 #include "library/IntegerText.h"
 #include "platform/HttpClient.h"

@@ -1,6 +1,6 @@
 // Program files: their content, the name taken from the file, and the reader of the content's rows.
 #include "library/ProgramFile.h"
-#include "app/ProductSettings.h"
+#include "core/ProductSettings.h"
 #include "library/IntegerText.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "library/ProgramTree.h"
 
-#include "app/DatabaseConnections.h"
+#include "core/DatabaseConnections.h"
 #include "platform/DbConnection.h"
 
 #include <QTemporaryDir>

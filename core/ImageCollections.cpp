@@ -1,4 +1,4 @@
-#include "app/ImageCollections.h"
+#include "core/ImageCollections.h"
 
 #include <QFile>
 #include <QIcon>

@@ -1,6 +1,6 @@
-#include "app/ProductSettings.h"
+#include "core/ProductSettings.h"
 
-#include "app/AppPaths.h"
+#include "core/AppPaths.h"
 #include "platform/IniFile.h"
 
 TProductSettings TProductSettings::Load() {

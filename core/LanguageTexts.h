@@ -6,10 +6,6 @@
 class QWidget;
 class TIniFile;
 
-constexpr int AuxTextCount = 7;
-constexpr int ErrorMessageCount = 38;
-constexpr int WarningMessageCount = 18;
-
 struct TLanguageChoice {
     QString FileName;  // relative to the executable's folder
     int ItemIndex = 1; // item of the program language list

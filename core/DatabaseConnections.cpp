@@ -1,4 +1,4 @@
-#include "app/DatabaseConnections.h"
+#include "core/DatabaseConnections.h"
 
 #include "platform/DbConnection.h"
 
