@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -29,3 +30,19 @@ public:
 private:
     std::map<std::string, double> FTimes;
 };
+
+// Runs the benchmarks the command line names into the reporter; false, after saying why on stderr,
+// when the arguments are wrong or a benchmark threw.
+inline bool RunBenchmarks(int& argc, char** argv, TRecordingReporter& reporter, const char* program) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return false;
+    try {
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        return false;
+    }
+    benchmark::Shutdown();
+    return true;
+}

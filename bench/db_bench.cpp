@@ -232,17 +232,9 @@ BENCHMARK(BM_Insert)
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     TRecordingReporter reporter;
-    try {
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "db_bench: %s\n", e.what());
+    if (!RunBenchmarks(argc, argv, reporter, "db_bench"))
         return 1;
-    }
-    benchmark::Shutdown();
     GFiles.reset();
 
     const auto& times = reporter.Times();
