@@ -31,12 +31,9 @@ private:
     std::map<std::string, double> FTimes;
 };
 
-// Runs the benchmarks the command line names into the reporter; false, after saying why on stderr,
-// when the arguments are wrong or a benchmark threw.
-inline bool RunBenchmarks(int& argc, char** argv, TRecordingReporter& reporter, const char* program) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return false;
+// Runs the benchmarks that the command line given to benchmark::Initialize names into the reporter;
+// false, after saying why on stderr, when a benchmark threw.
+inline bool RunBenchmarks(TRecordingReporter& reporter, const char* program) {
     try {
         benchmark::RunSpecifiedBenchmarks(&reporter);
     } catch (const std::exception& e) {

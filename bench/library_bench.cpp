@@ -223,8 +223,11 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication application(argc, argv);
     InitProgramResources();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     TRecordingReporter reporter;
-    if (!RunBenchmarks(argc, argv, reporter, "library_bench"))
+    if (!RunBenchmarks(reporter, "library_bench"))
         return 1;
 
     const auto& times = reporter.Times();

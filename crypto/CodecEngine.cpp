@@ -136,11 +136,10 @@ int MainDbWrite(TCodecFile* db, const void* data, int amount, sqlite3_int64 offs
     const uint32_t pageNumber = static_cast<uint32_t>(offset / amount + 1);
     if (pageNumber == 1 && StoredSize(static_cast<const uint8_t*>(data) + 16) != amount)
         return SQLITE_IOERR_WRITE; // page 1 of another page size: see the page_size pragma
-    // The codec may not change the engine's page, so it works on a copy.
-    std::vector<uint8_t>& scratch = *db->Scratch;
-    scratch.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + amount);
+    // Enciphering leaves the engine's page as it is and gives its own buffer back, so the page is
+    // handed over without a copy.
     const int operation = db->Restoring ? CdWriteJournal : CdWritePage;
-    const void* enciphered = db->Transform(db->Codec, scratch.data(), pageNumber, operation);
+    const void* enciphered = db->Transform(db->Codec, const_cast<void*>(data), pageNumber, operation);
     if (!enciphered)
         return SQLITE_IOERR_WRITE;
     return db->Real->pMethods->xWrite(db->Real, enciphered, amount, offset);
