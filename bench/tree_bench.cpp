@@ -1,6 +1,7 @@
 // What one keystroke in the search edit costs in a section of 10,000 programs: the query, the walk
 // over its rows and the building of the tree widget timed apart, then the whole rebuild as the
 // search handler runs it. The section is a keyed database made by the database tool.
+#include "app/MainForm.h"
 #include "core/DatabaseConnections.h"
 #include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
@@ -156,6 +157,7 @@ BENCHMARK(BM_Keystroke)->Apply(SearchTextArguments);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    InitProgramResources(); // the tree's own icons, so building it costs what it does in the program
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
