@@ -4,73 +4,73 @@
 #include <QStringList>
 
 enum TAuxText : int {
-    atID1 = 0,
-    atID2,
-    atID3,
-    atID4,
-    atID5,
-    atID6,
-    atID7,
+    atID1 = 0, // label of a description's frequencies
+    atID2,     // label of a description's frequency count
+    atID3,     // label of a description's duration
+    atID4,     // unit word for hours
+    atID5,     // unit word for minutes
+    atID6,     // unit word for seconds
+    atID7,     // section list entry of the user programs
 };
 enum TErrorMessage : int {
-    erID1 = 0,
-    erID2,
-    erID3,
-    erID4,
-    erID5,
-    erID6,
-    erID7,
-    erID8,
-    erID9,
-    erID10,
-    erID11,
-    erID12,
-    erID13,
-    erID14,
-    erID15,
-    erID16,
-    erID17,
-    erID18,
-    erID19,
-    erID20,
-    erID21,
-    erID22,
-    erID23,
-    erID24,
-    erID25,
-    erID26,
-    erID27,
-    erID28,
-    erID29,
-    erID30,
-    erID31,
-    erID32,
-    erID33,
-    erID34,
-    erID35,
-    erID36,
-    erID37,
-    erID38,
+    erID1 = 0, // the program database does not open
+    erID2,     // the user database does not open
+    erID3,     // the section list cannot be read
+    erID4,     // the program tree of a section cannot be filled
+    erID5,     // the user programs cannot be filled
+    erID6,     // a program description cannot be shown
+    erID7,     // the current complex cannot be filled
+    erID8,     // the user complexes cannot be filled
+    erID9,     // the device complexes cannot be filled
+    erID10,    // a user program cannot be saved
+    erID11,    // firmware update: no image file
+    erID12,    // firmware update: port in use or missing
+    erID13,    // firmware update: all retries used
+    erID14,    // firmware update: no reply
+    erID15,    // database update: all retries used
+    erID16,    // database update: no reply
+    erID17,    // not shown
+    erID18,    // a device complex cannot move up
+    erID19,    // a device complex cannot move down
+    erID20,    // the device image cannot be compiled
+    erID21,    // the device image cannot be written
+    erID22,    // device complexes cannot be removed
+    erID23,    // a program cannot join the current complex
+    erID24,    // a user program cannot be opened for editing
+    erID25,    // a user program cannot be deleted
+    erID26,    // the current complex cannot be emptied
+    erID27,    // the current complex cannot be saved
+    erID28,    // a program of the complex cannot move up
+    erID29,    // a program of the complex cannot move down
+    erID30,    // a program cannot leave the complex
+    erID31,    // a user complex cannot be deleted
+    erID32,    // a complex file cannot be exported
+    erID33,    // a complex file cannot be created
+    erID34,    // a complex file is damaged
+    erID35,    // a complex file cannot be imported
+    erID36,    // a user complex cannot be loaded back
+    erID37,    // the update check failed (a line of the settings memo)
+    erID38,    // not shown
 };
 enum TWarningMessage : int {
-    wID1 = 0,
-    wID2,
-    wID3,
-    wID4,
-    wID5,
-    wID6,
-    wID7,
-    wID8,
-    wID9,
-    wID10,
-    wID11,
-    wID12,
-    wID13,
-    wID14,
-    wID15,
-    wID16,
-    wID17,
-    wID18,
+    wID1 = 0, // firmware updated
+    wID2,     // not shown
+    wID3,     // database updated
+    wID4,     // not shown
+    wID5,     // not shown
+    wID6,     // not shown
+    wID7,     // complexes written to the device
+    wID8,     // a complex name is empty
+    wID9,     // question: load a user complex back
+    wID10,    // question: quit after saving the settings
+    wID11,    // update check: no newer build (a memo line)
+    wID12,    // update check: a newer build (a memo line)
+    wID13,    // question: replace a user program of that name
+    wID14,    // a complex without programs
+    wID15,    // question: overwrite the complex of that name
+    wID16,    // a complex would be too long
+    wID17,    // the device memory would be full
+    wID18,    // a complex name has a forbidden character
 };
 
 // Every key of a family is read, missing or not, so each list always holds this many entries.

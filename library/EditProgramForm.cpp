@@ -31,27 +31,12 @@ TEditProgramForm* EditProgramForm = nullptr;
 
 namespace {
 
-// Indexes of EditorErrorMessageList and EditorWarningMessageList.
-enum : int {
-    ConnectError,
-    OpenTableError,
-    ClearRowsError,
-    NewProgramError,
-    ReadRowsError,
-    AddRowError,
-    ProgramFileDamaged,
-    ProgramFileUnreadable,
-    ProgramFileNotOpened,
-    ProgramFileNotExported,
-};
-enum : int { NoNameWarning, NoFrequencyWarning, TooShortWarning };
-
-void ShowError(int index) {
-    TDialogs::Instance().ShowMessage(EditorErrorMessageList.value(index));
+void ShowError(TEditorErrorMessage id) {
+    TDialogs::Instance().ShowMessage(EditorErrorMessageList.value(id));
 }
 
-void ShowWarning(int index) {
-    TDialogs::Instance().ShowMessage(EditorWarningMessageList.value(index));
+void ShowWarning(TEditorWarningMessage id) {
+    TDialogs::Instance().ShowMessage(EditorWarningMessageList.value(id));
 }
 
 // An empty duration cell counts as 0; a cell that is no integer cannot be read.
@@ -114,7 +99,7 @@ void TEditProgramForm::FormCreate() {
     try {
         FDConnection3.Open();
     } catch (const std::exception&) {
-        ShowError(ConnectError);
+        ShowError(erepID1);
     }
 }
 
@@ -150,7 +135,7 @@ void TEditProgramForm::EditMyProgram(const QString& name, const QString& frequen
     try {
         ClearRows();
     } catch (const std::exception&) {
-        ShowError(ClearRowsError);
+        ShowError(erepID3);
     }
 }
 
@@ -170,7 +155,7 @@ void TEditProgramForm::FormActivate() {
         FDTable.SetIndexFieldNames("ID");
         FDTable.Open();
     } catch (const std::exception&) {
-        ShowError(OpenTableError);
+        ShowError(erepID2);
     }
     DataSource->Reload();
     ShowGridCurrent();
@@ -261,7 +246,7 @@ void TEditProgramForm::btnNewProgramClick() {
         AppendRow(1, QString(), duration);
         ui->ProgramNameEdit->clear();
     } catch (const std::exception&) {
-        ShowError(NewProgramError);
+        ShowError(erepID4);
     }
 }
 
@@ -273,7 +258,7 @@ void TEditProgramForm::btnNewFrequencyClick() {
         const int lastId = FDTable.RecordCount() == 0 ? 0 : FDTable.FieldValue("ID").toInt();
         AppendRow(lastId + 1, QString(), duration);
     } catch (const std::exception&) {
-        ShowError(AddRowError);
+        ShowError(erepID6);
     }
 }
 
@@ -327,12 +312,12 @@ std::vector<TFrequencyEntry> TEditProgramForm::ReadRows() {
 
 void TEditProgramForm::btnSaveProgramClick() {
     if (ui->ProgramNameEdit->text().isEmpty()) {
-        ShowWarning(NoNameWarning);
+        ShowWarning(wepID1);
         return;
     }
     const int defaultDuration = DefaultDuration();
     if (defaultDuration < MinimumDuration) {
-        ShowWarning(TooShortWarning);
+        ShowWarning(wepID3);
         return;
     }
     const QString name = ui->ProgramNameEdit->text();
@@ -341,11 +326,11 @@ void TEditProgramForm::btnSaveProgramClick() {
         PostGridEdit();
         entries = ReadRows();
     } catch (const std::exception&) {
-        ShowError(ReadRowsError);
+        ShowError(erepID5);
         return;
     }
     if (entries.empty() || entries.front().Duration < MinimumDuration) {
-        ShowWarning(TooShortWarning);
+        ShowWarning(wepID3);
         return;
     }
     const QString text = BuildFrequencyText(defaultDuration, entries);
@@ -404,14 +389,14 @@ void TEditProgramForm::btnExportFrequenciesClick() {
         const QByteArray hex =
             EncodeExchangeFile(content, FProgramFileFormat.Scrambler, FProgramFileFormat.CodePage, toHex);
         if (!created) {
-            ShowError(ProgramFileNotOpened);
+            ShowError(erepID9);
             return;
         }
         if (file.write(hex) != hex.size() || !file.flush())
             throw std::runtime_error(file.errorString().toStdString());
         file.close();
     } catch (const std::exception&) {
-        ShowError(ProgramFileNotExported);
+        ShowError(erepID10);
     }
 }
 
@@ -435,15 +420,15 @@ void TEditProgramForm::btnImportFrequenciesClick() {
             const TExchangeFileReading reading =
                 DecodeExchangeFile(bytes, FProgramFileFormat.Scrambler, FProgramFileFormat.CodePage);
             if (!reading.Matches) {
-                ShowError(ProgramFileDamaged);
+                ShowError(erepID7);
                 return;
             }
             const QString content = FProgramFileFormat.CodePage.ToUnicode(reading.Content);
             AppendRows([&](const TFrequencyRowSink& post) { ReadProgramFileRows(content, post); });
         } catch (...) {
-            ShowError(ProgramFileUnreadable);
+            ShowError(erepID8);
         }
     } catch (const std::exception&) {
-        ShowError(ProgramFileNotOpened);
+        ShowError(erepID9);
     }
 }

@@ -21,12 +21,29 @@ class TDataSource;
 extern bool IsNewProgram;
 extern QString EditedProgramName;
 extern QString EditedProgramText;
-// erepID1..erepID10 and wepID1..wepID3 of the language file; index = key number - 1.
+// The editor's own entries of the language file, named by their keys: index = key number - 1.
+enum TEditorErrorMessage : int {
+    erepID1 = 0, // the working database does not open
+    erepID2,     // the working table does not open
+    erepID3,     // the rows cannot be cleared
+    erepID4,     // a new program cannot be started
+    erepID5,     // the rows cannot be read
+    erepID6,     // a row cannot be added
+    erepID7,     // a program file is damaged
+    erepID8,     // a program file's rows cannot be read
+    erepID9,     // a program file cannot be opened
+    erepID10,    // a program file cannot be exported
+};
+enum TEditorWarningMessage : int {
+    wepID1 = 0, // the program has no name
+    wepID2,     // the program has no frequency
+    wepID3,     // a duration is too short
+};
 extern QStringList EditorErrorMessageList;
 extern QStringList EditorWarningMessageList;
 
-inline constexpr int EditorErrorMessageCount = 10;
-inline constexpr int EditorWarningMessageCount = 3;
+inline constexpr int EditorErrorMessageCount = erepID10 + 1;
+inline constexpr int EditorWarningMessageCount = wepID3 + 1;
 inline constexpr const char* EditorTableName = "UserFrequencies";
 
 namespace Ui {
