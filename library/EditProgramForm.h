@@ -48,7 +48,8 @@ public:
     void FormActivate();
     void FormClose();
     void btnNewProgramClick();
-    void btnSaveProgramClick();
+    // True when the program was handed to the main window; false when a check refused it.
+    bool btnSaveProgramClick();
     void btnNewFrequencyClick();
     void btnDeleteFrequencyClick();
     void btnMoveFrequencyUpClick();

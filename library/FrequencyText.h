@@ -72,6 +72,9 @@ private:
     int FOverride = 0;
 };
 
+// True when the text holds a character below U+0020, which no name or frequency may hold.
+bool HasControlCharacter(const QString& text);
+
 QString BuildFrequencyText(int defaultDuration, const std::vector<TFrequencyEntry>& entries);
 
 // Throws TConversionError at the first "]" or ")" whose inside is not an integer.

@@ -995,7 +995,7 @@ TEST_F(ComplexesWindow, DeleteFailures) {
     SelectUserComplex(0);
     Ui().btnDeleteUserComplex->click();
     EXPECT_EQ(Dialogs->Texts(), QStringList{Message(erID31)});
-    EXPECT_EQ(ComplexTables(), QStringList{"Complex1"}) << "the statements before the failure stay";
+    EXPECT_EQ(ComplexTables(), (QStringList{"Complex0", "Complex1"})) << "nothing of the delete stays";
     EXPECT_EQ(Captions(UserList()), (QStringList{"X", "Y"}));
 }
 
