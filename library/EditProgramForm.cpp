@@ -112,9 +112,7 @@ void TEditProgramForm::FormCreate() {
     ConfigureConnection(FDConnection3, EditorDatabaseFile);
     try {
         FDConnection3.Open();
-        // A missing working file is made afresh on opening; its table is made here.
-        FDConnection3.ExecSQL(QString("CREATE TABLE IF NOT EXISTS ") + EditorTableName +
-                              " (ID INTEGER, Frequency TEXT, Duration INTEGER)");
+        MakeWorkingTable();
     } catch (const std::exception&) {
         ShowError(ConnectError);
     }
@@ -166,8 +164,15 @@ void TEditProgramForm::showEvent(QShowEvent* event) {
     }
 }
 
+void TEditProgramForm::MakeWorkingTable() {
+    // A missing working file is made afresh when it is opened; a missing table is made here.
+    FDConnection3.ExecSQL(QString("CREATE TABLE IF NOT EXISTS ") + EditorTableName +
+                          " (ID INTEGER, Frequency TEXT, Duration INTEGER)");
+}
+
 void TEditProgramForm::FormActivate() {
     try {
+        MakeWorkingTable();
         FDTable.SetTableName(EditorTableName);
         FDTable.SetIndexFieldNames("ID");
         FDTable.Open();

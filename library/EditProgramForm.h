@@ -72,6 +72,7 @@ protected:
 
 private:
     void FormCreate();
+    void MakeWorkingTable();
     void ReadLanguage();
     int DefaultDuration() const;
     void ClearRows();
