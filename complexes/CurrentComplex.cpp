@@ -186,6 +186,9 @@ void AppendSelectedProgram(const TComplexesView& view) {
             return;
         }
         const TFrequencySummary summary = ParseFrequencyText(row.Frequencies);
+        // A text stored before durations were checked: its negative time would shrink the total.
+        if (summary.NegativeDuration)
+            throw std::range_error("a frequency lasts less than no time");
         row.FrequencyCount = summary.Count;
         row.Seconds = summary.TotalSeconds;
 

@@ -102,6 +102,7 @@ TFrequencySummary ParseFrequencyText(const QString& text) {
         if (const std::optional<int> duration = reader.Take(ch)) {
             ++summary.Count;
             summary.TotalSeconds += *duration;
+            summary.NegativeDuration |= *duration < 0;
         }
     }
     return summary;

@@ -33,7 +33,8 @@ struct TFrequencyRow {
 
 struct TFrequencySummary {
     int Count = 0;
-    qint64 TotalSeconds = 0; // wide, so that no text can overflow the sum
+    qint64 TotalSeconds = 0;       // wide, so that no text can overflow the sum
+    bool NegativeDuration = false; // some entry lasts less than no time
 
     friend bool operator==(const TFrequencySummary&, const TFrequencySummary&) = default;
 };
