@@ -9,8 +9,6 @@
 #include "platform/DbConnection.h"
 #include "platform/Dialogs.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QListWidget>
 #include <QSaveFile>
 
