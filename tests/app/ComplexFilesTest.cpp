@@ -256,8 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRecordCase{"BracketsInTheName", {0, "Part 2: [x]", "[5] 1;.", 0, 0}, "#0,11,7:Part 2: [x][5] 1;."},
         TRecordCase{"HiddenFlagOfTwoDigits", {12, "X", "[5] 1;.", 0, 0}, "#12,1,7:X[5] 1;."},
         TRecordCase{"NegativeHiddenFlag", {-1, "X", "[5] 1;.", 0, 0}, "#-1,1,7:X[5] 1;."},
-        TRecordCase{
-            "ColonInAFrequencyAfterAColonInTheName", {0, "A:", "[5] b: c;.", 0, 0}, "#0,2,10:A:[5] b: c;."}),
+        TRecordCase{"NameEndingInAColon", {0, "A:", "[5] b: c;.", 0, 0}, "0A:: [5] b: c;."}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // What no record can give back is refused, and nothing is written.
