@@ -33,4 +33,4 @@ QString ProgramNameOfFile(const QString& path);
 // without the ": [" remains in front. Rows are handed over as they are read, so those before a
 // failure stay with the caller. Throws TConversionError at a "]" or ")" without an integer or with a
 // negative one, and for a frequency that holds a control character.
-void ReadProgramFileRows(const QString& content, const std::function<void(const TFrequencyRow&)>& onRow);
+void ReadProgramFileRows(const QString& content, const TFrequencyRowSink& onRow);
