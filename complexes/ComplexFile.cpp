@@ -9,42 +9,13 @@
 #include "platform/DbConnection.h"
 #include "platform/Dialogs.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QListWidget>
 #include <QSaveFile>
 
+#include <optional>
+#include <utility>
+
 namespace {
-
-void Exec(TDbQuery& query, const QString& sql) {
-    query.SetSQL(sql);
-    query.ExecSQL();
-}
-
-// The import's statements form one transaction, so a file that fails half-way leaves no table
-// behind to hold a table number that no complex shows.
-class TImportTransaction {
-public:
-    explicit TImportTransaction(TDbQuery& query) : FQuery(query) { Exec(FQuery, "BEGIN"); }
-    ~TImportTransaction() {
-        if (FOpen) {
-            try {
-                FQuery.Close();
-                Exec(FQuery, "ROLLBACK");
-            } catch (...) {
-                // The failure that brought us here is the one reported.
-            }
-        }
-    }
-    void Commit() {
-        Exec(FQuery, "COMMIT");
-        FOpen = false;
-    }
-
-private:
-    TDbQuery& FQuery;
-    bool FOpen = true;
-};
 
 void InsertProgram(TDbQuery& query, const QString& table, const TComplexFileProgram& program) {
     query.SetSQL("INSERT INTO " + table +
@@ -59,35 +30,6 @@ void InsertProgram(TDbQuery& query, const QString& table, const TComplexFileProg
     query.ExecSQL();
 }
 
-struct TComplexTotals {
-    quint16 Programs = 0; // kept in 16 bits, as the list's field is
-    qint64 Seconds = 0;
-};
-
-TComplexTotals ReadTotals(TDbQuery& query, const QString& table) {
-    query.SetSQL("SELECT fFrequencies, fDuration FROM " + table + " ORDER BY fProgram ASC");
-    query.Open();
-    TComplexTotals totals;
-    for (; !query.Eof(); query.Next()) {
-        if (query.Field(0).toString().isEmpty())
-            continue;
-        ++totals.Programs;
-        totals.Seconds += query.Field(1).toLongLong();
-    }
-    query.Close();
-    return totals;
-}
-
-// The new complex's list position: the number of complexes there are. The list may hold an item
-// of a failed save or miss some of a failed fill; its count would break the dense positions.
-int NextComplexPosition(TDbQuery& query) {
-    query.SetSQL("SELECT COUNT(*) FROM AllComplexes");
-    query.Open();
-    const int count = query.Field(0).toInt();
-    query.Close();
-    return count;
-}
-
 } // namespace
 
 TComplexFileFormat TComplexFileFormat::FromProduct(const TProductSettings& product) {
@@ -100,17 +42,216 @@ QByteArray ComplexProgramRecord(qint64 hidden, const QString& name, const QStrin
     return codePage.FromUnicode(QString::number(hidden) + name + ": " + frequencies);
 }
 
+QByteArray EscapedComplexProgramRecord(qint64 hidden, const QString& name, const QString& frequencies,
+                                       const TCodePage& codePage) {
+    return codePage.FromUnicode(QString("%1%2,%3,%4:")
+                                    .arg(QChar(ComplexRecordEscape))
+                                    .arg(hidden)
+                                    .arg(name.size())
+                                    .arg(frequencies.size()) +
+                                name + frequencies);
+}
+
+namespace {
+
+// Reads the content one character at a time and gives each program as its record ends.
+class TComplexContentReader {
+public:
+    std::optional<TComplexFileProgram> Take(QChar ch) {
+        if (FMode == TMode::Header)
+            return TakeHeader(ch);
+        if (FMode == TMode::Body)
+            return TakeBody(ch);
+        if (ch == ComplexRecordEscape && !FInRecord && FReader.Buffer().isEmpty()) {
+            FMode = TMode::Header;
+            return std::nullopt;
+        }
+        return TakeRecordCharacter(ch);
+    }
+
+    // True between two records, where a record of either form may begin.
+    bool BetweenRecords() const {
+        return FMode == TMode::Records && !FInRecord && FReader.Buffer().isEmpty();
+    }
+
+private:
+    enum class TMode { Records, Header, Body };
+
+    std::optional<TComplexFileProgram> TakeRecordCharacter(QChar ch) {
+        FReader.Append(ch);
+        const QString& buffer = FReader.Buffer();
+        if (ch == u':' && !FBracketSeen) {
+            if (!FInRecord) {
+                FProgram.Hidden = StrToIntStrict(QStringView(buffer).left(1));
+                FProgram.Name = buffer.mid(1, buffer.size() - 2);
+                FInRecord = true;
+            } else {
+                // The writer puts the text's "[" right after the name's colon, so a colon before
+                // it is one of the name's own.
+                FProgram.Name += ':' + buffer.left(buffer.size() - 1);
+            }
+            FReader.ClearBuffer();
+            return std::nullopt;
+        }
+        if (!FInRecord)
+            return std::nullopt;
+        switch (ch.unicode()) {
+        case u'(':
+        case u'[':
+            FReader.ClearBuffer();
+            break;
+        case u')':
+            FProgram.Frequencies += " (" + buffer;
+            FReader.ReadOverride();
+            CheckDuration(ch, FReader);
+            break;
+        case u']':
+            FProgram.Frequencies += (FBracketSeen ? " [" : "[") + buffer;
+            FBracketSeen = true;
+            FReader.ReadDefault();
+            CheckDuration(ch, FReader);
+            break;
+        case u';':
+            FProgram.Frequencies += buffer;
+            FProgram.Seconds += FReader.EndEntry();
+            ++FProgram.FrequencyCount;
+            FReader.ClearBuffer();
+            break;
+        case u'.': {
+            // Inside an entry the point belongs to the frequency, as in 7.83.
+            if (buffer.size() > 1)
+                break;
+            FProgram.Frequencies += '.';
+            FReader.ClearBuffer();
+            FInRecord = false;
+            FBracketSeen = false;
+            return Finish(std::exchange(FProgram, TComplexFileProgram()));
+        }
+        default:
+            break;
+        }
+        return std::nullopt;
+    }
+
+    // "#" hidden "," name length "," text length ":" — then the name and the text as they are.
+    std::optional<TComplexFileProgram> TakeHeader(QChar ch) {
+        if (ch != u':') {
+            FHeader += ch;
+            if (FHeader.size() > MaxEscapeHeaderLength)
+                throw TConversionError(FHeader);
+            return std::nullopt;
+        }
+        const QStringList parts = FHeader.split(u',');
+        if (parts.size() != 3)
+            throw TConversionError(FHeader);
+        FEscaped = TComplexFileProgram();
+        FEscaped.Hidden = StrToIntStrict(parts[0]);
+        FNameLength = StrToIntStrict(parts[1]);
+        FTextLength = StrToIntStrict(parts[2]);
+        if (FNameLength < 0 || FTextLength < 1)
+            throw TConversionError(FHeader);
+        if (FNameLength > MaxProgramNameLength || FTextLength > MaxFrequencyTextLength)
+            throw TComplexRecordTooLong();
+        FHeader.clear();
+        FBody.clear();
+        FMode = TMode::Body;
+        return std::nullopt;
+    }
+
+    std::optional<TComplexFileProgram> TakeBody(QChar ch) {
+        FBody += ch;
+        if (FBody.size() < FNameLength + FTextLength)
+            return std::nullopt;
+        FMode = TMode::Records;
+        FEscaped.Name = FBody.left(FNameLength);
+        FEscaped.Frequencies = FBody.mid(FNameLength);
+        // The text is read by the rule of every frequency text; the default and override of the
+        // records around it are its own.
+        TFrequencyTextReader reader;
+        for (const QChar c : FEscaped.Frequencies) {
+            if (const std::optional<int> duration = reader.Take(c)) {
+                ++FEscaped.FrequencyCount;
+                FEscaped.Seconds += *duration;
+            }
+            CheckDuration(c, reader);
+        }
+        return Finish(FEscaped);
+    }
+
+    // A default of at least one second and no override below none, so no entry holds a negative
+    // or zero time.
+    static void CheckDuration(QChar closing, const TFrequencyTextReader& reader) {
+        if (closing == u']' && reader.DefaultDuration() < 1)
+            throw TConversionError(QString::number(reader.DefaultDuration()));
+        if (closing == u')' && reader.PendingOverride() < 0)
+            throw TConversionError(QString::number(reader.PendingOverride()));
+    }
+
+    TComplexFileProgram Finish(TComplexFileProgram program) {
+        if (program.Name.size() > MaxProgramNameLength || program.Frequencies.size() > MaxFrequencyTextLength)
+            throw TComplexRecordTooLong();
+        if (HasControlCharacter(program.Name) || HasControlCharacter(program.Frequencies))
+            throw TConversionError(program.Name);
+        program.Position = FPosition++;
+        return program;
+    }
+
+    static constexpr qsizetype MaxEscapeHeaderLength = 40;
+
+    TFrequencyTextReader FReader; // the accumulator, the default and the pending override
+    bool FInRecord = false;
+    bool FBracketSeen = false;
+    TComplexFileProgram FProgram;
+    int FPosition = 0;
+    TMode FMode = TMode::Records;
+    QString FHeader;
+    QString FBody;
+    qsizetype FNameLength = 0;
+    qsizetype FTextLength = 0;
+    TComplexFileProgram FEscaped;
+};
+
+} // namespace
+
 QByteArray BuildComplexContent(TDbQuery& query, int complexId, const TCodePage& codePage) {
-    query.SetSQL("SELECT * FROM " + ComplexTableName(complexId) + " ORDER BY fProgram ASC");
+    query.SetSQL("SELECT fHidden, fName, fFrequencies FROM " + ComplexTableName(complexId) +
+                 " ORDER BY fProgram ASC");
     query.Open();
     QByteArray content;
+    TComplexContentReader reader; // reads the content as the import will
     for (; !query.Eof(); query.Next()) {
-        const QString frequencies = query.FieldByName("fFrequencies").toString();
+        const QString frequencies = query.Field(2).toString();
         if (frequencies.isEmpty())
             continue;
         // A row without a hidden value writes 0.
-        content += ComplexProgramRecord(query.FieldByName("fHidden").toLongLong(),
-                                        query.FieldByName("fName").toString(), frequencies, codePage);
+        const qint64 hidden = query.Field(0).toLongLong();
+        const QString name = query.Field(1).toString();
+        const auto comesBack = [&](TComplexContentReader& trial, const QByteArray& record) {
+            std::optional<TComplexFileProgram> read;
+            try {
+                for (const QChar ch : codePage.ToUnicode(record))
+                    if (read)
+                        return false; // the record ended early
+                    else
+                        read = trial.Take(ch);
+            } catch (const std::exception&) {
+                return false;
+            }
+            return read && trial.BetweenRecords() && read->Hidden == hidden && read->Name == name &&
+                   read->Frequencies == frequencies;
+        };
+        // The plain record wherever it reads back as it was, so such files stay as they always
+        // were; otherwise the record with the lengths, which carries any name and text.
+        QByteArray record = ComplexProgramRecord(hidden, name, frequencies, codePage);
+        TComplexContentReader trial = reader;
+        if (!comesBack(trial, record)) {
+            record = EscapedComplexProgramRecord(hidden, name, frequencies, codePage);
+            trial = reader;
+            if (!comesBack(trial, record))
+                throw TComplexProgramNotCarried(name);
+        }
+        reader = trial;
+        content += record;
     }
     query.Close();
     return content;
@@ -118,68 +259,10 @@ QByteArray BuildComplexContent(TDbQuery& query, int complexId, const TCodePage& 
 
 void ParseComplexContent(const QString& content,
                          const std::function<void(const TComplexFileProgram&)>& onProgram) {
-    TFrequencyTextReader reader; // the accumulator, the default and the pending override
-    bool inRecord = false;
-    bool bracketSeen = false;
-    TComplexFileProgram program;
-    int position = 0;
-    for (const QChar ch : content) {
-        reader.Append(ch);
-        const QString& buffer = reader.Buffer();
-        if (ch == u':' && !bracketSeen) {
-            if (!inRecord) {
-                program.Hidden = StrToIntStrict(QStringView(buffer).left(1));
-                program.Name = buffer.mid(1, buffer.size() - 2);
-                inRecord = true;
-            } else {
-                // The writer puts the text's "[" right after the name's colon, so a colon before
-                // it is one of the name's own.
-                program.Name += ':' + buffer.left(buffer.size() - 1);
-            }
-            reader.ClearBuffer();
-            continue;
-        }
-        if (!inRecord)
-            continue;
-        switch (ch.unicode()) {
-        case u'(':
-        case u'[':
-            reader.ClearBuffer();
-            break;
-        case u')':
-            program.Frequencies += " (" + buffer;
-            reader.ReadOverride();
-            break;
-        case u']':
-            program.Frequencies += (bracketSeen ? " [" : "[") + buffer;
-            bracketSeen = true;
-            reader.ReadDefault();
-            break;
-        case u';':
-            program.Frequencies += buffer;
-            program.Seconds += reader.EndEntry();
-            ++program.FrequencyCount;
-            reader.ClearBuffer();
-            break;
-        case u'.':
-            // Inside an entry the point belongs to the frequency, as in 7.83.
-            if (buffer.size() > 1)
-                break;
-            program.Frequencies += '.';
-            if (program.Name.size() > MaxProgramNameLength ||
-                program.Frequencies.size() > MaxFrequencyTextLength)
-                throw TComplexRecordTooLong();
-            program.Position = position++;
-            onProgram(program);
-            program = TComplexFileProgram();
-            reader.ClearBuffer();
-            inRecord = false;
-            bracketSeen = false;
-            break;
-        default:
-            break;
-        }
-    }
+    TComplexContentReader reader;
+    for (const QChar ch : content)
+        if (const std::optional<TComplexFileProgram> program = reader.Take(ch))
+            onProgram(*program);
 }
 
 std::vector<TComplexFileProgram> ParseComplexContent(const QString& content) {
@@ -212,12 +295,12 @@ void ExportSelectedUserComplex(const TComplexesView& view, const TComplexFileFor
     try {
         TDbQuery& query = *view.UserQuery;
         const int complexId = ComplexIdAt(query, row);
-        const QString chosen = TDialogs::Instance().SaveFileName(QString(), ComplexFileFilter, caption);
-        if (chosen.isEmpty())
+        const QString path = ChooseExportFile(ComplexFileFilter, caption, ComplexFileExtension);
+        if (path.isEmpty())
             return;
-        // The extension is added also to a name that has it already. The file is written aside and
-        // replaces the old one only when complete, so a failed export destroys nothing.
-        QSaveFile file(chosen + ComplexFileExtension);
+        // The file is written aside and replaces the old one only when complete, so a failed export
+        // destroys nothing.
+        QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
             ShowErrorMessage(erID33);
             return;
@@ -249,11 +332,10 @@ void ImportComplexFile(const TComplexesView& view, const QString& path, const TC
         if (number > MaxComplexTableNumber)
             throw std::runtime_error("every complex table number is taken");
 
-        QFile file(path);
-        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        const TExchangeBytes bytes = ReadExchangeBytes(file);
-        file.close();
+        const std::optional<TExchangeBytes> read = ReadExchangeFile(path);
+        if (!read)
+            throw std::runtime_error("the file cannot be read");
+        const TExchangeBytes& bytes = *read;
         if (bytes.TooLong)
             throw TExchangeFileTooLarge();
         const TExchangeFileReading reading = DecodeExchangeFile(bytes, format.Scrambler, format.CodePage);
@@ -263,22 +345,27 @@ void ImportComplexFile(const TComplexesView& view, const QString& path, const TC
         }
 
         const QString table = ComplexTableName(number);
-        TImportTransaction transaction(query);
-        CreateComplexTable(query, table);
-        ParseComplexContent(
-            format.CodePage.ToUnicode(reading.Content),
-            [&](const TComplexFileProgram& program) { InsertProgram(query, table, program); });
-        const TComplexTotals totals = ReadTotals(query, table);
-        const int position = NextComplexPosition(query);
-        query.SetSQL("INSERT INTO AllComplexes (fNumber, fComplexID, fName, fQuantityPrograms, fDuration) "
-                     "VALUES (:number, :id, :name, :programs, :seconds)");
-        query.ParamByName("number", position);
-        query.ParamByName("id", number);
-        query.ParamByName("name", name);
-        query.ParamByName("programs", int(totals.Programs));
-        query.ParamByName("seconds", totals.Seconds);
-        query.ExecSQL();
-        transaction.Commit();
+        // All or nothing: a file that fails half-way leaves no table behind to hold a table number
+        // that no complex shows.
+        RunInTransaction(query, [&] {
+            CreateComplexTable(query, table);
+            ParseComplexContent(
+                format.CodePage.ToUnicode(reading.Content),
+                [&](const TComplexFileProgram& program) { InsertProgram(query, table, program); });
+            const TComplexTotals totals = ReadComplexTotals(query, table);
+            if (totals.Seconds > MaxComplexDuration)
+                throw std::length_error("the complex is longer than a complex may be");
+            const int position = UserComplexCount(query);
+            query.SetSQL(
+                "INSERT INTO AllComplexes (fNumber, fComplexID, fName, fQuantityPrograms, fDuration) "
+                "VALUES (:number, :id, :name, :programs, :seconds)");
+            query.ParamByName("number", position);
+            query.ParamByName("id", number);
+            query.ParamByName("name", name);
+            query.ParamByName("programs", int(totals.Programs));
+            query.ParamByName("seconds", totals.Seconds);
+            query.ExecSQL();
+        });
     } catch (...) {
         ShowErrorMessage(erID35);
         return;

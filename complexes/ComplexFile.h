@@ -20,6 +20,9 @@ struct TProductSettings;
 
 inline constexpr const char* ComplexFileFilter = "Kavrel Complex (*.kvc)";
 inline constexpr const char* ComplexFileExtension = ".kvc";
+// Begins a record that gives the lengths of its name and text, so that they may hold any character;
+// records as earlier versions wrote them begin with a digit or a sign.
+inline constexpr char16_t ComplexRecordEscape = u'#';
 // The declared sizes of a complex table's text columns; an imported program beyond them is refused.
 inline constexpr qsizetype MaxProgramNameLength = 300;
 inline constexpr qsizetype MaxFrequencyTextLength = 5000;
@@ -50,11 +53,23 @@ public:
     TComplexRecordTooLong() : std::length_error("A program of the complex file is too long") {}
 };
 
+// A program that no record of a complex file gives back as it is (a character the code page lacks,
+// a control character, a duration that the import refuses).
+class TComplexProgramNotCarried : public std::runtime_error {
+public:
+    explicit TComplexProgramNotCarried(const QString& name)
+        : std::runtime_error("A program cannot be written to a complex file: " + name.toStdString()) {}
+};
+
 // The record of one program: hidden flag, name, ": " and frequency text, in the code page.
 QByteArray ComplexProgramRecord(qint64 hidden, const QString& name, const QString& frequencies,
                                 const TCodePage& codePage);
-// The records of the rows of Complex<complexId> with a frequency text, in position order.
-// Throws TDbError.
+// The same program with the lengths: "#" hidden "," name length "," text length ":" name text.
+QByteArray EscapedComplexProgramRecord(qint64 hidden, const QString& name, const QString& frequencies,
+                                       const TCodePage& codePage);
+// The records of the rows of Complex<complexId> with a frequency text, in position order: each
+// program in the plain record when that reads back unchanged, else in the record with the lengths.
+// Throws TDbError, or TComplexProgramNotCarried for a program that neither gives back.
 QByteArray BuildComplexContent(TDbQuery& query, int complexId, const TCodePage& codePage);
 
 // Reads the records of a content and hands each finished one over at once, so the caller keeps those
@@ -63,8 +78,11 @@ QByteArray BuildComplexContent(TDbQuery& query, int complexId, const TCodePage& 
 // count and seconds follow from them. A "." ends the record where no entry is open (right after the
 // colon, "]", ")", "(", "[" or ";"); inside an entry it is a decimal point of the frequency. A ":"
 // before the record's first "[" belongs to the name, one after it to a frequency. The default and a
-// pending override carry on into the next record. Bytes after the last record are not read.
-// Throws TConversionError for a hidden flag that is no digit or a "]" or ")" without an integer,
+// pending override carry on into the next record. A record that begins with "#" gives its hidden
+// flag and the lengths of its name and text, which follow as they are. Bytes after the last record
+// are not read.
+// Throws TConversionError for a hidden flag that is no digit, a "]" or ")" without an integer, a
+// default below 1 or an override below 0, a control character in a name or text, a bad "#" header;
 // TComplexRecordTooLong for a name or text beyond the column sizes.
 void ParseComplexContent(const QString& content,
                          const std::function<void(const TComplexFileProgram&)>& onProgram);

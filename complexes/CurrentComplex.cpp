@@ -98,9 +98,11 @@ std::optional<int> LastPosition(TDbQuery& query) {
 // unique after every statement.
 void SwapWithNeighbour(const TComplexesView& view, int k, int neighbour, const TProgramRow& row) {
     TDbQuery& query = *view.UserQuery;
-    DeleteRowAt(query, k);
-    SetPosition(query, neighbour, k);
-    InsertRowAt(query, neighbour, row);
+    RunInTransaction(query, [&] {
+        DeleteRowAt(query, k);
+        SetPosition(query, neighbour, k);
+        InsertRowAt(query, neighbour, row);
+    });
     Refill(view);
     view.CurrentList->setFocus();
     if (QTreeWidgetItem* moved = view.CurrentList->topLevelItem(neighbour)) {
@@ -174,6 +176,9 @@ void AppendSelectedProgram(const TComplexesView& view) {
             return;
         }
         const TFrequencySummary summary = ParseFrequencyText(row.Frequencies);
+        // A text stored before durations were checked: its negative time would shrink the total.
+        if (summary.NegativeDuration)
+            throw std::range_error("a frequency lasts less than no time");
         row.FrequencyCount = summary.Count;
         row.Seconds = summary.TotalSeconds;
 
@@ -190,9 +195,8 @@ void AppendSelectedProgram(const TComplexesView& view) {
             ShowWarningMessage(wID16);
             return;
         }
-        const int position = view.CurrentList->topLevelItemCount();
-        view.CurrentList->addTopLevelItem(NewProgramItem(row.Name, row.FrequencyCount, row.Seconds));
-        InsertRowAt(query, position, row);
+        // The row first, then the list from the table, so a failed insert shows nothing new.
+        InsertRowAt(query, view.CurrentList->topLevelItemCount(), row);
         Refill(view);
     } catch (...) {
         ShowErrorMessage(erID23);
@@ -260,10 +264,12 @@ void RemoveSelectedProgram(const TComplexesView& view) {
         if (n > 0) {
             TDbQuery& query = *view.UserQuery;
             const int k = qMax(0, SelectedIndex(view.CurrentList));
-            DeleteRowAt(query, k);
-            // One row at a time in ascending order keeps fProgram unique at every step.
-            for (int i = k + 1; i <= n; ++i)
-                SetPosition(query, i, i - 1);
+            RunInTransaction(query, [&] {
+                DeleteRowAt(query, k);
+                // One row at a time in ascending order keeps fProgram unique at every step.
+                for (int i = k + 1; i <= n; ++i)
+                    SetPosition(query, i, i - 1);
+            });
         }
         Refill(view);
     } catch (...) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,37 +53,24 @@ int RowCount(TDbQuery& query, const QString& table) {
     return count;
 }
 
+// Deletes the device list rows of a complex and gives the rows left the positions 0, 1, ... in
+// their order, as deleting them one by one would. One pass over the rows there are, so a row
+// without a position cannot keep the loop going.
 void DeleteDeviceEntries(TDbQuery& query, int complexId) {
-    for (;;) {
-        query.SetSQL("SELECT fNumber FROM DeviceComplexes WHERE fComplexID = :id ORDER BY fNumber ASC");
-        query.ParamByName("id", complexId);
-        query.Open();
-        if (query.Eof())
-            return;
-        const int position = query.Field(0).toInt();
-        query.Close();
-        DeleteAtPosition(query, "DeviceComplexes", position, RowCount(query, "DeviceComplexes"));
-    }
-}
-
-// Program count (in 16 bits, as the field is kept) and seconds of a complex table's program rows.
-struct TComplexTotals {
-    quint16 Programs = 0;
-    qint64 Seconds = 0;
-};
-
-TComplexTotals ReadTotals(TDbQuery& query, const QString& table) {
-    query.SetSQL("SELECT fFrequencies, fDuration FROM " + table + " ORDER BY fProgram ASC");
+    Exec(query, "DELETE FROM DeviceComplexes WHERE fComplexID = :id", {{"id", complexId}});
+    query.SetSQL("SELECT rowid, fNumber FROM DeviceComplexes ORDER BY fNumber IS NULL, fNumber, rowid");
     query.Open();
-    TComplexTotals totals;
-    for (; !query.Eof(); query.Next()) {
-        if (query.Field(0).toString().isEmpty())
-            continue;
-        ++totals.Programs;
-        totals.Seconds += query.Field(1).toLongLong();
-    }
+    std::vector<std::pair<qint64, QVariant>> rows;
+    for (; !query.Eof(); query.Next())
+        rows.emplace_back(query.Field(0).toLongLong(), query.Field(1));
     query.Close();
-    return totals;
+    for (int position = 0; position < int(rows.size()); ++position) {
+        const QVariant& number = rows[position].second;
+        if (!number.isNull() && number.toLongLong() == position)
+            continue;
+        Exec(query, "UPDATE DeviceComplexes SET fNumber = :position WHERE rowid = :row",
+             {{"position", position}, {"row", rows[position].first}});
+    }
 }
 
 struct TNamedComplex {
@@ -140,6 +128,24 @@ private:
 };
 
 } // namespace
+
+TComplexTotals ReadComplexTotals(TDbQuery& query, const QString& table) {
+    query.SetSQL("SELECT fFrequencies, fDuration FROM " + table + " ORDER BY fProgram ASC");
+    query.Open();
+    TComplexTotals totals;
+    for (; !query.Eof(); query.Next()) {
+        if (query.Field(0).toString().isEmpty())
+            continue;
+        ++totals.Programs;
+        totals.Seconds += query.Field(1).toLongLong();
+    }
+    query.Close();
+    return totals;
+}
+
+int UserComplexCount(TDbQuery& query) {
+    return RowCount(query, "AllComplexes");
+}
 
 int SelectedListRow(const QListWidget* list) {
     const QList<QListWidgetItem*> selected = list->selectedItems();
@@ -237,45 +243,44 @@ void SaveCurrentComplex(const TComplexesView& view) {
         TDbQuery& query = *view.UserQuery;
         const std::optional<TNamedComplex> existing = FindByName(query, name);
         const int freeNumber = FindFreeComplexNumber(query);
-
-        QString table;
-        int newNumber = -1;
         if (existing) {
             if (!TDialogs::Instance().Confirm(WarningMessageList.value(wID15)))
                 return;
-            table = ComplexTableName(existing->ComplexId);
-            Exec(query, "DELETE FROM " + table, {});
-        } else {
+        } else if (freeNumber > MaxComplexTableNumber) {
             // Every table number is taken: refuse before anything changes.
-            if (freeNumber > MaxComplexTableNumber) {
-                ShowErrorMessage(erID27);
-                return;
-            }
-            QListWidgetItem* item = AppendComplexItem(view.UserList, name, *view.Icons);
-            newNumber = view.UserList->row(item);
-            table = ComplexTableName(freeNumber);
-            CreateComplexTable(query, table);
+            ShowErrorMessage(erID27);
+            return;
         }
-        // Whole rows: the two tables have the same columns in the same order.
-        Exec(query, "INSERT INTO " + table + " SELECT * FROM CurrentComplex ORDER BY fProgram ASC", {});
-        const TComplexTotals totals = ReadTotals(query, table);
-
-        if (existing)
-            Exec(query,
-                 "UPDATE AllComplexes SET fQuantityPrograms = :programs, fDuration = :seconds "
-                 "WHERE fNumber = :number",
-                 {{"programs", int(totals.Programs)},
-                  {"seconds", totals.Seconds},
-                  {"number", existing->Number}});
-        else
-            Exec(query,
-                 "INSERT INTO AllComplexes (fNumber, fComplexID, fName, fQuantityPrograms, fDuration) "
-                 "VALUES (:number, :id, :name, :programs, :seconds)",
-                 {{"number", newNumber},
-                  {"id", freeNumber},
-                  {"name", name},
-                  {"programs", int(totals.Programs)},
-                  {"seconds", totals.Seconds}});
+        // All or nothing: a failure leaves neither a table without its row nor an emptied table.
+        RunInTransaction(query, [&] {
+            const QString table = ComplexTableName(existing ? existing->ComplexId : freeNumber);
+            if (existing)
+                Exec(query, "DELETE FROM " + table, {});
+            else
+                CreateComplexTable(query, table);
+            // Whole rows: the two tables have the same columns in the same order.
+            Exec(query, "INSERT INTO " + table + " SELECT * FROM CurrentComplex ORDER BY fProgram ASC", {});
+            const TComplexTotals totals = ReadComplexTotals(query, table);
+            if (existing)
+                Exec(query,
+                     "UPDATE AllComplexes SET fQuantityPrograms = :programs, fDuration = :seconds "
+                     "WHERE fNumber = :number",
+                     {{"programs", int(totals.Programs)},
+                      {"seconds", totals.Seconds},
+                      {"number", existing->Number}});
+            else
+                Exec(query,
+                     "INSERT INTO AllComplexes (fNumber, fComplexID, fName, fQuantityPrograms, fDuration) "
+                     "VALUES (:number, :id, :name, :programs, :seconds)",
+                     {{"number", UserComplexCount(query)},
+                      {"id", freeNumber},
+                      {"name", name},
+                      {"programs", int(totals.Programs)},
+                      {"seconds", totals.Seconds}});
+        });
+        // The item only once its complex is stored.
+        if (!existing)
+            AppendComplexItem(view.UserList, name, *view.Icons);
     } catch (...) {
         ShowErrorMessage(erID27);
     }
@@ -291,10 +296,10 @@ void LoadSelectedUserComplex(const TComplexesView& view) {
     try {
         TDbQuery& query = *view.UserQuery;
         const QString table = ComplexTableName(ComplexIdAt(query, row));
-        // Read the source before the current complex goes, so a missing table leaves it intact.
-        RowCount(query, table);
-        Exec(query, "DELETE FROM CurrentComplex", {});
-        Exec(query, "INSERT INTO CurrentComplex SELECT * FROM " + table + " ORDER BY fProgram ASC", {});
+        RunInTransaction(query, [&] {
+            Exec(query, "DELETE FROM CurrentComplex", {});
+            Exec(query, "INSERT INTO CurrentComplex SELECT * FROM " + table + " ORDER BY fProgram ASC", {});
+        });
     } catch (...) {
         ShowErrorMessage(erID36);
         return;
@@ -339,10 +344,12 @@ void DeleteSelectedUserComplex(const TComplexesView& view) {
             TDbQuery& query = *view.UserQuery;
             const int index = qMax(0, SelectedListRow(view.UserList));
             const int complexId = ComplexIdAt(query, index);
-            // A complex whose table is gone can still be deleted.
-            Exec(query, "DROP TABLE IF EXISTS " + ComplexTableName(complexId), {});
-            DeleteAtPosition(query, "AllComplexes", index, count);
-            DeleteDeviceEntries(query, complexId);
+            RunInTransaction(query, [&] {
+                // A complex whose table is gone can still be deleted.
+                Exec(query, "DROP TABLE IF EXISTS " + ComplexTableName(complexId), {});
+                DeleteAtPosition(query, "AllComplexes", index, count);
+                DeleteDeviceEntries(query, complexId);
+            });
         }
     } catch (...) {
         ShowErrorMessage(erID31);

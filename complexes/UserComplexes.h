@@ -27,6 +27,15 @@ bool HasForbiddenChar(const QString& name);
 // True when nothing is left after removing leading and trailing blanks and control characters.
 bool IsBlankName(const QString& name);
 
+// Program count (in 16 bits, as the field is kept) and seconds of a complex table's program rows.
+struct TComplexTotals {
+    quint16 Programs = 0;
+    qint64 Seconds = 0;
+};
+TComplexTotals ReadComplexTotals(TDbQuery& query, const QString& table);
+// The number of user complexes, which is the list position of the next one.
+int UserComplexCount(TDbQuery& query);
+
 // The row of the first selected item of a list, -1 for none.
 int SelectedListRow(const QListWidget* list);
 // The table number of the user complex at a list position. A missing row is an error: table 0 in

@@ -29,23 +29,6 @@ void Exec(TDbQuery& query, const QString& sql,
     query.ExecSQL();
 }
 
-// Runs the statements as one: a failure part-way leaves the table as it was, so no row is lost and
-// the positions stay dense.
-template <typename F> void InTransaction(TDbQuery& query, F&& statements) {
-    Exec(query, "BEGIN", {});
-    try {
-        statements();
-    } catch (...) {
-        try {
-            Exec(query, "ROLLBACK", {});
-        } catch (...) {
-            // The first failure is the one to report.
-        }
-        throw;
-    }
-    Exec(query, "COMMIT", {});
-}
-
 struct TDeviceRow {
     int Number = 0;
     int ComplexId = 0;
@@ -111,7 +94,7 @@ void Move(const TDeviceComplexesView& view, int step, TErrorMessage error) {
         if (rows.empty() || (step < 0 && k == 0) || (step > 0 && k == rows.back().Number))
             return;
         // One transaction, so a failure never leaves the moved row deleted.
-        InTransaction(query, [&] {
+        RunInTransaction(query, [&] {
             Exec(query, "UPDATE DeviceComplexes SET fNumber = -1 WHERE fNumber = :k", {{"k", k}});
             Exec(query, "UPDATE DeviceComplexes SET fNumber = :k WHERE fNumber = :n",
                  {{"k", k}, {"n", neighbour}});
@@ -272,7 +255,7 @@ void RemoveSelected(const TDeviceComplexesView& view) {
         if (count > 0) {
             TDbQuery& query = *view.UserQuery;
             const int k = qMax(0, SelectedRow(view.DeviceList));
-            InTransaction(query, [&] {
+            RunInTransaction(query, [&] {
                 Exec(query, "DELETE FROM DeviceComplexes WHERE fNumber = :k", {{"k", k}});
                 for (int m = k + 1; m < count; ++m)
                     Exec(query, "UPDATE DeviceComplexes SET fNumber = :to WHERE fNumber = :from",

@@ -15,7 +15,7 @@
 #include "ui_EditProgramForm.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QSaveFile>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -98,6 +98,7 @@ void TEditProgramForm::FormCreate() {
     ConfigureConnection(FDConnection3, EditorDatabaseFile);
     try {
         FDConnection3.Open();
+        MakeWorkingTable();
     } catch (const std::exception&) {
         ShowError(erepID1);
     }
@@ -149,8 +150,15 @@ void TEditProgramForm::showEvent(QShowEvent* event) {
     }
 }
 
+void TEditProgramForm::MakeWorkingTable() {
+    // A missing working file is made afresh when it is opened; a missing table is made here.
+    FDConnection3.ExecSQL(QString("CREATE TABLE IF NOT EXISTS ") + EditorTableName +
+                          " (ID INTEGER, Frequency TEXT, Duration INTEGER)");
+}
+
 void TEditProgramForm::FormActivate() {
     try {
+        MakeWorkingTable();
         FDTable.SetTableName(EditorTableName);
         FDTable.SetIndexFieldNames("ID");
         FDTable.Open();
@@ -310,28 +318,45 @@ std::vector<TFrequencyEntry> TEditProgramForm::ReadRows() {
     return entries;
 }
 
-void TEditProgramForm::btnSaveProgramClick() {
+bool TEditProgramForm::btnSaveProgramClick() {
     if (ui->ProgramNameEdit->text().isEmpty()) {
         ShowWarning(wepID1);
-        return;
+        return false;
     }
     const int defaultDuration = DefaultDuration();
     if (defaultDuration < MinimumDuration) {
         ShowWarning(wepID3);
-        return;
+        return false;
     }
     const QString name = ui->ProgramNameEdit->text();
+    int firstDuration = 0;
     std::vector<TFrequencyEntry> entries;
     try {
+        // The first row is checked before the others are read.
         PostGridEdit();
+        if (!FDTable.Active())
+            throw TDbError("The table is not open", 0);
+        if (FDTable.RecordCount() > 0) {
+            const int current = FDTable.RecNo();
+            FDTable.First();
+            const QVariant first = FDTable.FieldValue("Duration");
+            FDTable.MoveTo(current);
+            firstDuration = DurationOf(first);
+        }
+        if (firstDuration < MinimumDuration) {
+            ShowWarning(wepID3);
+            return false;
+        }
         entries = ReadRows();
     } catch (const std::exception&) {
         ShowError(erepID5);
-        return;
+        return false;
     }
-    if (entries.empty() || entries.front().Duration < MinimumDuration) {
+    // No duration below 0 enters a program: it would make its total and every complex's shrink.
+    if (std::any_of(entries.begin(), entries.end(),
+                    [](const TFrequencyEntry& e) { return e.Duration < 0; })) {
         ShowWarning(wepID3);
-        return;
+        return false;
     }
     const QString text = BuildFrequencyText(defaultDuration, entries);
     const TFrequencySummary summary = ParseFrequencyText(text);
@@ -339,6 +364,7 @@ void TEditProgramForm::btnSaveProgramClick() {
     const int seconds = static_cast<int>(std::min<qint64>(summary.TotalSeconds, INT_MAX));
     if (EditorHost)
         EditorHost->SaveMyProgram(name, text, summary.Count, seconds);
+    return true;
 }
 
 void TEditProgramForm::CloseDataset() {
@@ -348,7 +374,9 @@ void TEditProgramForm::CloseDataset() {
 
 // Closing closes the dataset and refreshes the user programs once, in FormClose.
 void TEditProgramForm::btnOkClick() {
-    btnSaveProgramClick();
+    // A refused save keeps the editor open with what was typed.
+    if (!btnSaveProgramClick())
+        return;
     done(QDialog::Accepted);
 }
 
@@ -375,12 +403,10 @@ void TEditProgramForm::btnExportFrequenciesClick() {
     const int defaultDuration = DefaultDuration();
     try {
         const QString name = ui->ProgramNameEdit->text();
-        const QString chosen = TDialogs::Instance().SaveFileName(QString(), ProgramFileFilter, name);
-        if (chosen.isEmpty())
+        const QString path = ChooseExportFile(ProgramFileFilter, name, ProgramFileExtension);
+        if (path.isEmpty())
             return;
-        // The extension is added also to a name that has it already.
-        QFile file(chosen + ProgramFileExtension);
-        const bool created = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        // The whole text first, then written aside: a refused export leaves an existing file as it was.
         const QString text = BuildFrequencyText(defaultDuration, ReadRows());
         const QByteArray content = ProgramFileContent(name, text, FProgramFileFormat.CodePage);
         const THexWriter toHex = [](QByteArrayView frame) {
@@ -388,13 +414,13 @@ void TEditProgramForm::btnExportFrequenciesClick() {
         };
         const QByteArray hex =
             EncodeExchangeFile(content, FProgramFileFormat.Scrambler, FProgramFileFormat.CodePage, toHex);
-        if (!created) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
             ShowError(erepID9);
             return;
         }
-        if (file.write(hex) != hex.size() || !file.flush())
+        if (file.write(hex) != hex.size() || !file.commit())
             throw std::runtime_error(file.errorString().toStdString());
-        file.close();
     } catch (const std::exception&) {
         ShowError(erepID10);
     }
@@ -406,25 +432,29 @@ void TEditProgramForm::btnImportFrequenciesClick() {
         if (path.isEmpty())
             return;
         ui->ProgramNameEdit->setText(ProgramNameOfFile(path));
-        QFile file(path);
-        // A typed name of a missing file is never read.
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        const TExchangeBytes bytes = ReadExchangeBytes(file);
-        file.close();
+        // A typed name of a missing file, a pipe or a device is never read.
+        const std::optional<TExchangeBytes> bytes = ReadExchangeFile(path);
+        if (!bytes)
+            throw std::runtime_error("the file cannot be read");
         IsNewProgram = true;
         try {
             ClearRows();
             FDTable.Refresh();
             DataSource->Reload();
             const TExchangeFileReading reading =
-                DecodeExchangeFile(bytes, FProgramFileFormat.Scrambler, FProgramFileFormat.CodePage);
+                DecodeExchangeFile(*bytes, FProgramFileFormat.Scrambler, FProgramFileFormat.CodePage);
             if (!reading.Matches) {
                 ShowError(erepID7);
                 return;
             }
-            const QString content = FProgramFileFormat.CodePage.ToUnicode(reading.Content);
-            AppendRows([&](const TFrequencyRowSink& post) { ReadProgramFileRows(content, post); });
+            // Every row is read before the first is stored, so a refused file adds none.
+            std::vector<TFrequencyRow> rows;
+            ReadProgramFileRows(FProgramFileFormat.CodePage.ToUnicode(reading.Content),
+                                [&rows](const TFrequencyRow& row) { rows.push_back(row); });
+            AppendRows([&rows](const TFrequencyRowSink& post) {
+                for (const TFrequencyRow& row : rows)
+                    post(row);
+            });
         } catch (...) {
             ShowError(erepID8);
         }

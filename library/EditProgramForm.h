@@ -83,7 +83,8 @@ public:
     void FormActivate();
     void FormClose();
     void btnNewProgramClick();
-    void btnSaveProgramClick();
+    // True when the program was handed to the main window; false when a check refused it.
+    bool btnSaveProgramClick();
     void btnNewFrequencyClick();
     void btnDeleteFrequencyClick();
     void btnMoveFrequencyUpClick();
@@ -106,6 +107,7 @@ protected:
 
 private:
     void FormCreate();
+    void MakeWorkingTable();
     void ReadLanguage();
     int DefaultDuration() const;
     void ClearRows();

@@ -3,6 +3,10 @@
 #include "crypto/Md5Hash.h"
 #include "platform/CodePage.h"
 
+#include "platform/Dialogs.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 
 namespace {
@@ -181,4 +185,27 @@ TExchangeFileReading DecodeExchangeFile(const TExchangeBytes& bytes, const TExch
         reading.Content.append(static_cast<char>(scrambler.Unscramble(static_cast<quint8>(scrambled[i]), i)));
     reading.Matches = !bytes.TooLong && reading.Digest == ExchangeDigest(reading.Content, codePage);
     return reading;
+}
+
+std::optional<TExchangeBytes> ReadExchangeFile(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return ReadExchangeBytes(file);
+}
+
+QString ChooseExportFile(const QString& filter, const QString& suggestedName, const QString& extension) {
+    TDialogs& dialogs = TDialogs::Instance();
+    QString path = dialogs.SaveFileName(QString(), filter, suggestedName);
+    if (path.isEmpty())
+        return path;
+    if (!path.endsWith(extension, Qt::CaseInsensitive))
+        path += extension;
+    const QFileInfo file(path);
+    if (file.exists() &&
+        !dialogs.Confirm(QString("%1 already exists.\nDo you want to replace it?").arg(file.fileName())))
+        return QString();
+    return path;
 }

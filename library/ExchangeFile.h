@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 class QIODevice;
@@ -94,3 +95,12 @@ struct TExchangeFileReading {
 // A file beyond ExchangeBufferSize never matches.
 TExchangeFileReading DecodeExchangeFile(const TExchangeBytes& bytes, const TExchangeScrambler& scrambler,
                                         const TCodePage& codePage);
+
+// The bytes of the exchange file at path; none when it is not a regular file (reading a pipe or a
+// device would wait for ever) or cannot be opened.
+std::optional<TExchangeBytes> ReadExchangeFile(const QString& path);
+
+// The file that an export writes: the name chosen in the save dialog with the extension added unless
+// it ends in it already. When that file exists the user is asked whether to replace it, by its own
+// name. Empty when the dialog is cancelled or the user keeps the file.
+QString ChooseExportFile(const QString& filter, const QString& suggestedName, const QString& extension);

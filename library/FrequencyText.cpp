@@ -59,6 +59,13 @@ int TFrequencyTextReader::EndEntry() {
     return duration;
 }
 
+bool HasControlCharacter(const QString& text) {
+    for (const QChar ch : text)
+        if (ch.unicode() < u' ')
+            return true;
+    return false;
+}
+
 QString BuildFrequencyText(int defaultDuration, const std::vector<TFrequencyEntry>& entries) {
     QString text = "[" + QString::number(defaultDuration) + "]";
     for (const TFrequencyEntry& entry : entries) {
@@ -95,6 +102,7 @@ TFrequencySummary ParseFrequencyText(const QString& text) {
         if (const std::optional<int> duration = reader.Take(ch)) {
             ++summary.Count;
             summary.TotalSeconds += *duration;
+            summary.NegativeDuration |= *duration < 0;
         }
     }
     return summary;

@@ -35,7 +35,8 @@ using TFrequencyRowSink = std::function<void(const TFrequencyRow&)>;
 
 struct TFrequencySummary {
     int Count = 0;
-    qint64 TotalSeconds = 0; // wide, so that no text can overflow the sum
+    qint64 TotalSeconds = 0;       // wide, so that no text can overflow the sum
+    bool NegativeDuration = false; // some entry lasts less than no time
 
     friend bool operator==(const TFrequencySummary&, const TFrequencySummary&) = default;
 };
@@ -73,6 +74,9 @@ private:
     int FDefault = 0;
     int FOverride = 0;
 };
+
+// True when the text holds a character below U+0020, which no name or frequency may hold.
+bool HasControlCharacter(const QString& text);
 
 QString BuildFrequencyText(int defaultDuration, const std::vector<TFrequencyEntry>& entries);
 

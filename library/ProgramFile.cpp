@@ -38,12 +38,18 @@ void ReadProgramFileRows(const QString& content, const TFrequencyRowSink& onRow)
             break;
         case u')':
             reader.ReadOverride();
+            if (reader.PendingOverride() < 0)
+                throw TConversionError(QString::number(reader.PendingOverride()));
             break;
         case u']':
             reader.ReadDefault(2);
+            if (reader.DefaultDuration() < 0)
+                throw TConversionError(QString::number(reader.DefaultDuration()));
             break;
         case u';': {
             const QString frequency = reader.EntryFrequency();
+            if (HasControlCharacter(frequency))
+                throw TConversionError(frequency);
             onRow(TFrequencyRow{++rowNumber, frequency, reader.EndEntry()});
             reader.ClearBuffer();
             break;

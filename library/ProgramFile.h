@@ -31,5 +31,6 @@ QString ProgramNameOfFile(const QString& path);
 // The rows of a program file's content. Everything up to the first ":" is the name and is passed
 // over; every ":" empties the buffer; "[" is not special, so the default is read from the buffer
 // without the ": [" remains in front. Rows are handed over as they are read, so those before a
-// failure stay with the caller. Throws TConversionError at a "]" or ")" without an integer.
+// failure stay with the caller. Throws TConversionError at a "]" or ")" without an integer or with a
+// negative one, and for a frequency that holds a control character.
 void ReadProgramFileRows(const QString& content, const TFrequencyRowSink& onRow);

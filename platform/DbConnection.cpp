@@ -192,6 +192,26 @@ void TDbConnection::ExecSQL(const QString& sql, const std::map<QString, QVariant
         RaiseError(rc);
 }
 
+void RunInTransaction(TDbQuery& query, const std::function<void()>& statements) {
+    TDbConnection* connection = query.Connection();
+    if (!connection)
+        throw TDbError("The query has no connection", SQLITE_MISUSE);
+    connection->ExecSQL("SAVEPOINT handler");
+    try {
+        statements();
+        connection->ExecSQL("RELEASE handler");
+    } catch (...) {
+        try {
+            query.Close();
+            connection->ExecSQL("ROLLBACK TO handler");
+            connection->ExecSQL("RELEASE handler");
+        } catch (...) {
+            // The failure that brought us here is the one to report.
+        }
+        throw;
+    }
+}
+
 // ---- TDbQuery --------------------------------------------------------------------------------
 
 TDbQuery::~TDbQuery() {

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -64,6 +65,7 @@ public:
     TDbQuery& operator=(const TDbQuery&) = delete;
 
     void SetConnection(TDbConnection* connection);
+    TDbConnection* Connection() const { return FConnection; }
     // Replaces the statement text as a whole; closes an open result and clears the parameters.
     void SetSQL(const QString& sql);
     QString SQL() const { return FSQL; }
@@ -97,6 +99,10 @@ private:
     bool FEof = true;
     int FRowsAffected = 0;
 };
+
+// Runs the statements of one handler as a whole: either all of them take effect or, when one
+// throws, none, and the exception goes on. Savepoints, so that one whole may hold another.
+void RunInTransaction(TDbQuery& query, const std::function<void()>& statements);
 
 // A table component: the rows of one table in rowid order, with a current record, edited through
 // Append/Edit, field values and Post, and Delete.

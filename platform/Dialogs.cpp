@@ -51,7 +51,10 @@ QStringList TDialogs::OpenFileNames(const QString& caption, const QString& filte
 }
 
 QString TDialogs::SaveFileName(const QString& caption, const QString& filter, const QString& suggestedName) {
-    return QFileDialog::getSaveFileName(Parent(), caption, suggestedName, filter);
+    // The caller adds the extension and asks about the file it will write, so the dialog does not
+    // ask about another name.
+    return QFileDialog::getSaveFileName(Parent(), caption, suggestedName, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 bool TDialogs::Print(QTextDocument& document) {

@@ -19,7 +19,8 @@ public:
     virtual bool Confirm(const QString& text);
     // The application's standard box for an exception that no handler caught.
     virtual void ShowException(const QString& message);
-    // File dialogs; an empty result (or list) when the user cancels.
+    // File dialogs; an empty result (or list) when the user cancels. The save dialog asks nothing
+    // about an existing file.
     virtual QString OpenFileName(const QString& caption, const QString& filter);
     virtual QStringList OpenFileNames(const QString& caption, const QString& filter);
     virtual QString SaveFileName(const QString& caption, const QString& filter, const QString& suggestedName);

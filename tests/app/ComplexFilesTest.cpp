@@ -5,6 +5,7 @@
 #include "complexes/ComplexFile.h"
 #include "core/ProductSettings.h"
 #include "library/ExchangeFile.h"
+#include "library/FrequencyText.h"
 #include "platform/DbConnection.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QUrl>
 
 #include <ostream>
+
+#include <sys/stat.h>
 
 static void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -172,6 +175,105 @@ TEST_F(ComplexFiles, ExportWritesDigestTextAndRotatedRecords) {
     EXPECT_TRUE(Shown().isEmpty()) << Shown().join("; ").toStdString();
 }
 
+// What a program may be called or hold: every character special to some reader of the file, blanks,
+// Cyrillic letters and digits, alone, in pairs and in the names that used to come back garbled.
+std::vector<TRow> EveryKindOfProgram() {
+    const QStringList characters = {":", ";", "(", ")", "[", "]", ".", " ", U(u"Ж"), "7", "#", ","};
+    QStringList names = {"Mix: a;b",
+                         "Set: (2) Calm",
+                         "Sleep: phase 1; deep",
+                         "Part 2: [x]",
+                         "",
+                         ": ",
+                         "-1",
+                         "0A: [1] 1;.",
+                         "#0,1,1:",
+                         " ",
+                         U(u"Сон: 1.5")};
+    for (const QString& first : characters)
+        for (const QString& second : characters)
+            names << first + second << "N" + first + "x" + second;
+    // Frequencies as the editor writes them: free text, read by the rule of frequency texts.
+    const QStringList frequencies = {
+        "7.83", "1:2", "a;b",  "(2) Calm", "phase 1; deep", "[30] 1",   U(u"Сон"), " ",  "",
+        ".5",   "x.",  "1. 2", "(0) 3",    "[5]: (6)",      "#0,1,1:7", ". ;",     "((", "[["};
+    const QVariant hiddenFlags[] = {0, 1, 9, 12, -1, QVariant()};
+    std::vector<TRow> rows;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString& frequency = frequencies[i % frequencies.size()];
+        const QString text = BuildFrequencyText(
+            30 + i, {{frequency, 30 + i}, {frequencies[(i + 5) % frequencies.size()], i % 3 == 0 ? 0 : 40}});
+        rows.push_back({hiddenFlags[i % std::size(hiddenFlags)], names[i], text, 0, 0});
+    }
+    return rows;
+}
+
+TEST_F(ComplexFiles, EveryNameAndTextComesBackAsItWas) {
+    StartOnComplexPage();
+    const std::vector<TRow> programs = EveryKindOfProgram();
+    AddComplex(0, "All", programs);
+    Export(0, WorkPath("All"));
+    ASSERT_TRUE(Shown().isEmpty()) << Shown().join("; ").toStdString();
+    Import(WorkPath("All.kvc"));
+    ASSERT_TRUE(Shown().isEmpty()) << Shown().join("; ").toStdString();
+
+    const QStringList imported =
+        Query("SELECT fHidden, fName, fFrequencies FROM Complex1 ORDER BY fProgram", true);
+    ASSERT_EQ(imported.size(), qsizetype(programs.size()));
+    for (size_t i = 0; i < programs.size(); ++i) {
+        const TRow& program = programs[i];
+        EXPECT_EQ(imported[i],
+                  QString::number(program.Hidden.toLongLong()) + "|" + program.Name + "|" + program.Text)
+            << i;
+    }
+}
+
+struct TRecordCase {
+    const char* Name;
+    TRow Program;
+    QByteArray Content; // as the export writes it
+};
+
+class ComplexFileRecord : public ComplexFiles, public testing::WithParamInterface<TRecordCase> {};
+
+// Programs that the plain record carries keep it, so files read by earlier versions stay the same;
+// the others are written with the lengths of their name and text.
+TEST_P(ComplexFileRecord, ExportWritesTheRecordThatComesBack) {
+    StartOnComplexPage();
+    AddComplex(0, "One", {GetParam().Program});
+    EXPECT_EQ(Export(0, WorkPath("One")), FileOf(GetParam().Content));
+    EXPECT_TRUE(Shown().isEmpty()) << Shown().join("; ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ComplexFileRecord,
+    testing::Values(
+        TRecordCase{"Plain", {0, "Relax", "[300] 7.83; (600) 10;.", 0, 0}, "0Relax: [300] 7.83; (600) 10;."},
+        TRecordCase{"ColonInTheName", {1, "Dr.: Relax", "[5] 1:2;.", 0, 0}, "1Dr.: Relax: [5] 1:2;."},
+        TRecordCase{"SemicolonInTheName", {0, "Mix: a;b", "[30] 1;.", 0, 0}, "#0,8,8:Mix: a;b[30] 1;."},
+        TRecordCase{
+            "OverrideInTheName", {0, "Set: (2) Calm", "[40] 1;.", 0, 0}, "#0,13,8:Set: (2) Calm[40] 1;."},
+        TRecordCase{"BracketsInTheName", {0, "Part 2: [x]", "[5] 1;.", 0, 0}, "#0,11,7:Part 2: [x][5] 1;."},
+        TRecordCase{"HiddenFlagOfTwoDigits", {12, "X", "[5] 1;.", 0, 0}, "#12,1,7:X[5] 1;."},
+        TRecordCase{"NegativeHiddenFlag", {-1, "X", "[5] 1;.", 0, 0}, "#-1,1,7:X[5] 1;."},
+        TRecordCase{"NameEndingInAColon", {0, "A:", "[5] b: c;.", 0, 0}, "0A:: [5] b: c;."}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// What no record can give back is refused, and nothing is written.
+TEST_F(ComplexFiles, ExportRefusesWhatTheFileCannotCarry) {
+    StartOnComplexPage();
+    AddComplex(0, "Chinese", {{0, U(u"漢"), "[5] 1;.", 0, 0}});
+    AddComplex(1, "Tab", {{0, "A", "[5] \t;.", 0, 0}});
+    AddComplex(2, "No time", {{0, "A", "[0] 1;.", 0, 0}});
+    AddComplex(3, "Unreadable", {{0, "A", "[5] x);.", 0, 0}});
+    for (int row = 0; row < 4; ++row) {
+        Dialogs->Shown.clear();
+        Export(row, WorkPath("Refused"));
+        EXPECT_EQ(Shown(), QStringList{Error(erID32)}) << row;
+        EXPECT_FALSE(QFile::exists(WorkPath("Refused.kvc"))) << row;
+    }
+}
+
 struct TRoundTrip {
     const char* Name;
     std::vector<TRow> Rows;
@@ -218,10 +320,10 @@ INSTANTIATE_TEST_SUITE_P(
                                {{QVariant(), "Note", "", 7, 99}, {QVariant(), "A", "[30] 1; 2;.", 0, 0}},
                                {"0|0|A|[30] 1; 2;.|2|60"},
                                "1|60"},
-                    TRoundTrip{"LongerThanThirtySixHours",
-                               {{0, "Long", "[129600] 1;.", 1, 129600}, {0, "More", "[1] 1;.", 1, 1}},
-                               {"0|0|Long|[129600] 1;.|1|129600", "1|0|More|[1] 1;.|1|1"},
-                               "2|129601"},
+                    TRoundTrip{"ThirtySixHours",
+                               {{0, "Long", "[129599] 1;.", 1, 129599}, {0, "More", "[1] 1;.", 1, 1}},
+                               {"0|0|Long|[129599] 1;.|1|129599", "1|0|More|[1] 1;.|1|1"},
+                               "2|129600"},
                     TRoundTrip{"NoProgramsAtAll", {{0, "Note", "", 0, 0}}, {}, "0|0"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -259,13 +361,40 @@ TEST_F(ComplexFiles, ExportWithoutSelectionOrCancelledWritesNothing) {
     EXPECT_TRUE(Shown().isEmpty()) << Shown().join("; ").toStdString();
 }
 
-TEST_F(ComplexFiles, ExportAppendsTheExtensionAlways) {
+struct TExportNameCase {
+    const char* Name;
+    QString Typed; // in the save dialog, beside an existing a.kvc
+    bool Replace;  // the answer to the question
+    bool Replaced; // a.kvc holds the export afterwards
+};
+
+class ComplexFileExportName : public ComplexFiles, public testing::WithParamInterface<TExportNameCase> {};
+
+TEST_P(ComplexFileExportName, TheQuestionNamesTheFileThatIsWritten) {
+    const TExportNameCase& c = GetParam();
     StartOnComplexPage();
     AddComplex(0, "A", {{0, "A", "[1] 1;.", 1, 1}});
     WriteFile(WorkPath("a.kvc"), "old");
-    Export(0, WorkPath("a.kvc"));
-    EXPECT_EQ(ReadFile(WorkPath("a.kvc")), "old");
-    EXPECT_EQ(ReadFile(WorkPath("a.kvc.kvc")), FileOf("0A: [1] 1;."));
+    Dialogs->Answers.enqueue(c.Replace);
+    Export(0, WorkPath(c.Typed));
+    EXPECT_EQ(Dialogs->Texts(), QStringList{"question: a.kvc already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(ReadFile(WorkPath("a.kvc")), c.Replaced ? FileOf("0A: [1] 1;.") : QByteArray("old"));
+    EXPECT_FALSE(QFile::exists(WorkPath("a.kvc.kvc")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ComplexFileExportName,
+                         testing::Values(TExportNameCase{"WithTheExtensionReplaced", "a.kvc", true, true},
+                                         TExportNameCase{"WithTheExtensionKept", "a.kvc", false, false},
+                                         TExportNameCase{"WithoutTheExtensionReplaced", "a", true, true},
+                                         TExportNameCase{"WithoutTheExtensionKept", "a", false, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ComplexFiles, ExportOfANewNameAsksNothing) {
+    StartOnComplexPage();
+    AddComplex(0, "A", {{0, "A", "[1] 1;.", 1, 1}});
+    Export(0, WorkPath("b"));
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
+    EXPECT_EQ(ReadFile(WorkPath("b.kvc")), FileOf("0A: [1] 1;."));
 }
 
 TEST_F(ComplexFiles, ExportFailures) {
@@ -273,19 +402,30 @@ TEST_F(ComplexFiles, ExportFailures) {
     AddComplex(0, "Missing folder", {{0, "A", "[1] 1;.", 1, 1}});
     // One program whose text alone exceeds what a file may hold.
     AddComplex(1, "Too long", {{0, "Big", "[1] " + QString(ExchangeContentLimit, '1') + ";.", 1, 1}});
-    AddComplex(2, "Fits", {{0, "Big", "[1] " + QString(ExchangeContentLimit - 12, '1') + ";.", 1, 1}});
+    // Four programs of the longest text and one that fills the content exactly: "0Big: " + text each.
+    const QString longest = "[1] " + QString(MaxFrequencyTextLength - 6, '1') + ";.";
+    const QString rest =
+        "[1] " + QString(ExchangeContentLimit - 4 * (6 + MaxFrequencyTextLength) - 12, '1') + ";.";
+    AddComplex(2, "Fits",
+               {{0, "Big", longest, 1, 1},
+                {0, "Big", longest, 1, 1},
+                {0, "Big", longest, 1, 1},
+                {0, "Big", longest, 1, 1},
+                {0, "Big", rest, 1, 1}});
 
     Export(0, WorkPath("no/such/folder/x"));
     EXPECT_EQ(Shown(), QStringList{Error(erID33)});
     Dialogs->Shown.clear();
 
     WriteFile(WorkPath("big.kvc"), "kept");
+    Dialogs->Answers.enqueue(true);
     Export(1, WorkPath("big"));
-    EXPECT_EQ(Shown(), QStringList{Error(erID32)});
+    EXPECT_EQ(Shown(),
+              (QStringList{"question: big.kvc already exists.\nDo you want to replace it?", Error(erID32)}));
     EXPECT_EQ(ReadFile(WorkPath("big.kvc")), "kept") << "a failed export leaves the old file alone";
     Dialogs->Shown.clear();
+    QFile::remove(WorkPath("big.kvc"));
 
-    // "0Big: [1] " + digits + ";." fills the content exactly.
     EXPECT_EQ(Export(2, WorkPath("big")).size(), 2 * ExchangeBufferSize);
     EXPECT_TRUE(Shown().isEmpty()) << Shown().join("; ").toStdString();
 
@@ -323,6 +463,14 @@ TEST_P(DamagedComplexFile, IsRefusedAndCreatesNothing) {
 
 QByteArray Replaced(QByteArray text, qsizetype at, const QByteArray& by) {
     return text.replace(at, by.size(), by);
+}
+
+// A sound file of a content that the import has to refuse.
+std::function<QByteArray(const QByteArray&)> FileOfContent(const QByteArray& content) {
+    return [content](const QByteArray&) {
+        const TComplexFileFormat format = TComplexFileFormat::FromProduct(TProductSettings::Load());
+        return EncodeExchangeFile(content, format.Scrambler, format.CodePage);
+    };
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -366,13 +514,27 @@ INSTANTIATE_TEST_SUITE_P(
                                                        ": [1] 1;.",
                                                    format.Scrambler, format.CodePage);
                      },
-                     erID35}),
+                     erID35},
+        TDamagedCase{"NegativeDefault", FileOfContent("0A: [1] 1;.0B: [-100000] 1;."), erID35},
+        TDamagedCase{"ZeroDefault", FileOfContent("0A: [1] 1;.0B: [0] 1;."), erID35},
+        TDamagedCase{"NegativeOverride", FileOfContent("0A: [1] 1;.0B: [5] (-5) 1;."), erID35},
+        TDamagedCase{"LongerThanThirtySixHours", FileOfContent("0A: [129600] 1;.0B: [1] 1;."), erID35},
+        TDamagedCase{"ControlCharacterInAName", FileOfContent("0A: [1] 1;.0B\tC: [1] 1;."), erID35},
+        TDamagedCase{"NulInAFrequency", FileOfContent(QByteArray("0A: [1] 1;.0B: [1] 1") + '\0' + ";."),
+                     erID35},
+        TDamagedCase{"ControlCharacterInARecordWithLengths", FileOfContent("0A: [1] 1;.#0,1,7:B[1] \r;."),
+                     erID35},
+        TDamagedCase{"NegativeDefaultInARecordWithLengths", FileOfContent("0A: [1] 1;.#0,1,7:B[-1] ;."),
+                     erID35},
+        TDamagedCase{"RecordWithLengthsWithoutThem", FileOfContent("0A: [1] 1;.#0,1:B[1] 1;."), erID35},
+        TDamagedCase{"RecordWithLengthsOfNoText", FileOfContent("0A: [1] 1;.#0,1,0:B"), erID35}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ComplexFiles, FilesThatCannotBeReadAreRefused) {
     StartOnComplexPage();
     QDir().mkpath(WorkPath("Folder.kvc"));
-    for (const QString& path : {WorkPath("Missing.kvc"), WorkPath("Folder.kvc")}) {
+    ASSERT_EQ(mkfifo(QFile::encodeName(WorkPath("Pipe.kvc")).constData(), 0600), 0);
+    for (const QString& path : {WorkPath("Missing.kvc"), WorkPath("Folder.kvc"), WorkPath("Pipe.kvc")}) {
         Dialogs->Shown.clear();
         Import(path);
         EXPECT_EQ(Shown(), QStringList{Error(erID35)}) << path.toStdString();

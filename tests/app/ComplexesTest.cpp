@@ -20,7 +20,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cstring>
+#include <functional>
 #include <ostream>
+
+#include <sqlite3.h>
 
 // Readable values in failure messages.
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -49,8 +53,10 @@ QString Question(int warning) {
 
 class ComplexesWindow : public AppTest {
 public:
+    using AppTest::Dialogs;
     using AppTest::Form;
     using AppTest::Ui;
+    using AppTest::WorkPath;
 
     void StartOnComplexPage() {
         Start();
@@ -995,7 +1001,7 @@ TEST_F(ComplexesWindow, DeleteFailures) {
     SelectUserComplex(0);
     Ui().btnDeleteUserComplex->click();
     EXPECT_EQ(Dialogs->Texts(), QStringList{Message(erID31)});
-    EXPECT_EQ(ComplexTables(), QStringList{"Complex1"}) << "the statements before the failure stay";
+    EXPECT_EQ(ComplexTables(), (QStringList{"Complex0", "Complex1"})) << "nothing of the delete stays";
     EXPECT_EQ(Captions(UserList()), (QStringList{"X", "Y"}));
 }
 
@@ -1058,6 +1064,234 @@ TEST_F(ComplexesWindow, MenuOpensOnlyOverASelectedNamedComplex) {
     menu->findChild<QAction*>("PopupMenuItemDelete")->trigger();
     EXPECT_TRUE(ListRows("AllComplexes").isEmpty());
     EXPECT_EQ(Dialogs->Texts(), QStringList{Question(wID9)});
+}
+
+} // namespace
+
+// ---- whole or not at all ----
+
+namespace {
+
+// Makes the n-th statement that writes (an insert, update or delete of a table, a create or drop of
+// a table) fail as it is prepared, and counts those statements. A statement counts once however
+// many of its parts the engine asks about; its first step ends it.
+class TFailingStatement {
+public:
+    TFailingStatement(sqlite3* db, int failAt) : FDb(db), FFailAt(failAt) {
+        sqlite3_set_authorizer(FDb, &Authorize, this);
+        sqlite3_trace_v2(FDb, SQLITE_TRACE_STMT, &Trace, this);
+    }
+    ~TFailingStatement() {
+        sqlite3_set_authorizer(FDb, nullptr, nullptr);
+        sqlite3_trace_v2(FDb, 0, nullptr, nullptr);
+    }
+    int Writes() const { return FWrites; }
+
+private:
+    static int Authorize(void* self, int action, const char* table, const char*, const char*, const char*) {
+        auto& failing = *static_cast<TFailingStatement*>(self);
+        const bool rowWrite =
+            (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && table &&
+            std::strncmp(table, "sqlite_", 7) != 0;
+        const bool tableWrite = action == SQLITE_CREATE_TABLE || action == SQLITE_DROP_TABLE;
+        if (!(rowWrite || tableWrite) || failing.FCounted)
+            return SQLITE_OK;
+        failing.FCounted = true;
+        return ++failing.FWrites == failing.FFailAt ? SQLITE_DENY : SQLITE_OK;
+    }
+    static int Trace(unsigned, void* self, void*, void*) {
+        static_cast<TFailingStatement*>(self)->FCounted = false;
+        return 0;
+    }
+
+    sqlite3* FDb;
+    int FFailAt;
+    int FWrites = 0;
+    bool FCounted = false;
+};
+
+struct TWholeCase {
+    const char* Name;
+    std::function<void(ComplexesWindow&)> Act;
+};
+
+void PrintTo(const TWholeCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class WholeOrNothing : public ComplexesWindow, public testing::WithParamInterface<TWholeCase> {
+public:
+    // Every table of the user database with its definition and its rows.
+    QStringList Database() {
+        QStringList dump;
+        TDbQuery tables(&UserDb());
+        tables.SetSQL("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY name");
+        tables.Open();
+        QStringList names;
+        for (; !tables.Eof(); tables.Next()) {
+            names << tables.Field(0).toString();
+            dump << tables.Field(1).toString();
+        }
+        tables.Close();
+        for (const QString& name : names) {
+            TDbQuery rows(&UserDb());
+            rows.SetSQL("SELECT * FROM " + name + " ORDER BY rowid");
+            rows.Open();
+            for (; !rows.Eof(); rows.Next()) {
+                QStringList values{name};
+                for (int i = 0; i < rows.FieldCount(); ++i)
+                    values << (rows.Field(i).isNull() ? "NULL" : rows.Field(i).toString());
+                dump << values.join('|');
+            }
+        }
+        return dump;
+    }
+
+    QStringList Lists() {
+        return {Captions(UserList()).join(','), Items().join(','), Captions(Ui().lvDeviceComplexes).join(','),
+                Captions(Ui().lvT1UserComplexes).join(',')};
+    }
+};
+
+TEST_P(WholeOrNothing, AFailureAtAnyStatementLeavesEverythingAsItWas) {
+    StartOnComplexPage();
+    AddUserPrograms({{"A", "[10] 1;."}, {"B", "[20] 1; 2;."}, {"C", "[30] 1; 2; 3;."}});
+    SaveComplex("X", {"A", "B"});
+    SaveComplex("Y", {"B", "C", "A"});
+    SaveComplex("Z", {"C"});
+    int position = 0;
+    for (int id : {1, 0, 1, 2})
+        Exec("INSERT INTO DeviceComplexes VALUES (:n, :id, :name, 1, 10, 20)",
+             {{"n", position++}, {"id", id}, {"name", QString("XYZ"[id])}});
+    SaveComplex("Current", {"A", "B", "C"});
+    // The Device page's lists, then back to the Complex page with its own.
+    Ui().gbtnControlDevice->click();
+    Ui().gbtnCreateComplex->click();
+    Ui().cboxListOfSections->setCurrentIndex(UserProgramsSection);
+    Dialogs->FileNames.enqueue(WorkPath("Y"));
+    UserList()->setCurrentRow(1);
+    Ui().btnExportUserComplexes->click();
+    ASSERT_TRUE(QFile::exists(WorkPath("Y.kvc")));
+    Dialogs->Shown.clear();
+
+    int statements = 0;
+    for (int failAt = 1;; ++failAt) {
+        const QStringList database = Database();
+        const QStringList lists = Lists();
+        Dialogs->Shown.clear();
+        int writes = 0;
+        {
+            TFailingStatement failing(UserDb().Handle(), failAt);
+            GetParam().Act(*this);
+            writes = failing.Writes();
+        }
+        if (writes < failAt) {
+            // No statement failed: the handler ran to its end and changed the database.
+            statements = writes;
+            EXPECT_NE(Database(), database);
+            break;
+        }
+        EXPECT_EQ(Database(), database) << "statement " << failAt;
+        EXPECT_EQ(Lists(), lists) << "statement " << failAt;
+        ASSERT_LT(failAt, 50) << "the handler never ends";
+    }
+    EXPECT_GE(statements, 1);
+}
+
+void SelectItem(QListWidget* list, int row) {
+    list->clearSelection();
+    list->setCurrentRow(row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, WholeOrNothing,
+                         testing::Values(TWholeCase{"SaveANewComplex",
+                                                    [](ComplexesWindow& w) {
+                                                        w.Ui().ComplexNameEdit->setText("New");
+                                                        w.Ui().btnSaveComplex->click();
+                                                    }},
+                                         TWholeCase{"SaveOverAComplex",
+                                                    [](ComplexesWindow& w) {
+                                                        w.Ui().ComplexNameEdit->setText("Y");
+                                                        w.Dialogs->Answers.enqueue(true);
+                                                        w.Ui().btnSaveComplex->click();
+                                                    }},
+                                         TWholeCase{"Load",
+                                                    [](ComplexesWindow& w) {
+                                                        SelectItem(w.UserList(), 2);
+                                                        w.Dialogs->Answers.enqueue(true);
+                                                        w.Form->lvT2UserComplexesDblClick();
+                                                    }},
+                                         TWholeCase{"DeleteWithTheDeviceEntries",
+                                                    [](ComplexesWindow& w) {
+                                                        SelectItem(w.UserList(), 1);
+                                                        w.Ui().btnDeleteUserComplex->click();
+                                                    }},
+                                         TWholeCase{"AddToTheCurrentComplex",
+                                                    [](ComplexesWindow& w) { w.Append("B"); }},
+                                         TWholeCase{"MoveUp",
+                                                    [](ComplexesWindow& w) {
+                                                        w.Select(1);
+                                                        w.Ui().btnMoveProgramInComplexUp->click();
+                                                    }},
+                                         TWholeCase{"MoveDown",
+                                                    [](ComplexesWindow& w) {
+                                                        w.Select(1);
+                                                        w.Ui().btnMoveProgramInComplexDown->click();
+                                                    }},
+                                         TWholeCase{"RemoveFromTheCurrentComplex",
+                                                    [](ComplexesWindow& w) {
+                                                        w.Select(0);
+                                                        w.Ui().btnDeleteProgramFromComplex->click();
+                                                    }},
+                                         TWholeCase{"ImportAComplexFile",
+                                                    [](ComplexesWindow& w) {
+                                                        w.Dialogs->FileNames.enqueue(w.WorkPath("Y.kvc"));
+                                                        w.Ui().btnImportUserComplex->click();
+                                                    }},
+                                         TWholeCase{"AddToTheDeviceList",
+                                                    [](ComplexesWindow& w) {
+                                                        SelectItem(w.Ui().lvT1UserComplexes, 2);
+                                                        w.Form->lvT1UserComplexesDblClick();
+                                                    }},
+                                         TWholeCase{"RemoveFromTheDeviceList",
+                                                    [](ComplexesWindow& w) {
+                                                        SelectItem(w.Ui().lvDeviceComplexes, 1);
+                                                        w.Form->btnDeviceComplexDeleteClick();
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A device list row without a position cannot keep the delete going for ever.
+TEST_F(ComplexesWindow, DeleteEndsWithADeviceRowWithoutPosition) {
+    StartOnComplexPage();
+    AddUserPrograms({{"A", "[10] 1;."}});
+    SaveComplex("X", {"A"});
+    SaveComplex("Y", {"A"});
+    Exec("INSERT INTO DeviceComplexes VALUES (0, 1, 'Y', 1, 10, 20)");
+    Exec("INSERT INTO DeviceComplexes VALUES (NULL, 1, 'Y', 1, 10, 20)");
+    Exec("INSERT INTO DeviceComplexes VALUES (1, 0, 'X', 1, 10, 20)");
+    Exec("INSERT INTO DeviceComplexes VALUES (NULL, 0, 'X', 1, 10, 20)");
+    Refresh();
+    SelectUserComplex(1);
+    Ui().btnDeleteUserComplex->click();
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
+    EXPECT_EQ(ListRows("DeviceComplexes"), (QStringList{"0|0|X|1|10|20", "1|0|X|1|10|20"}))
+        << "the rows left take the positions 0, 1, ...";
+    EXPECT_EQ(Captions(Ui().lvDeviceComplexes), (QStringList{"X", "X"}));
+}
+
+// A stored program with a negative duration does not enter the current complex.
+TEST_F(ComplexesWindow, NegativeDurationsDoNotEnterTheComplex) {
+    StartOnComplexPage();
+    AddUserPrograms(
+        {{"Long", "[129000] 1;."}, {"Negative", "[300] 1; (-100000) 2;."}, {"Fine", "[601] 1;."}});
+    Append("Long");
+    Append("Negative");
+    EXPECT_EQ(Dialogs->Texts(), QStringList{Message(erID23)});
+    EXPECT_EQ(Names(), QStringList{"Long"});
+    Dialogs->Shown.clear();
+    Append("Fine");
+    EXPECT_EQ(Dialogs->Texts(), QStringList{Warning(wID16)}) << "the limit holds";
+    EXPECT_EQ(Ui().lblT2ComplexDuration->text(), Duration(129000));
 }
 
 } // namespace

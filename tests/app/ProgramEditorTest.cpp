@@ -21,6 +21,8 @@
 #include <optional>
 #include <ostream>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString U(const char16_t* text) {
@@ -367,6 +369,10 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   600},
         TSaveCase{"NoRows", "P", "300", {}, 2},
+        TSaveCase{"LaterRowNegative", "P", "300", {{"1", 300}, {"2", -100000}}, 2},
+        TSaveCase{
+            "LaterRowZero", "P", "300", {{"1", 300}, {"2", 0}}, std::nullopt, "[300] 1; (0) 2;.", 2, 600},
+        TSaveCase{"FirstRowNegative", "P", "300", {{"1", -300}}, 2},
         TSaveCase{"Relax",
                   "Relax",
                   "300",
@@ -403,21 +409,22 @@ TEST_F(ProgramEditorWindow, StoredProgramSavedUnderANewNameIsAFurtherProgram) {
 
 // ---- closing ----
 
-TEST_F(ProgramEditorWindow, OkSavesAndClosesAlsoWhenTheSaveIsRefused) {
+TEST_F(ProgramEditorWindow, OkClosesOnlyAfterASave) {
     StartEditor();
     OpenNew();
-    TypeProgram("", "300", {{"1", 300}});
+    TypeProgram("", "300", {{"1", 300}, {"2", 60}});
     Ed().btnOk->click();
     EXPECT_EQ(Shown(), QStringList{"message: " + Warning(0)});
-    EXPECT_FALSE(Editor->isVisible());
-    EXPECT_FALSE(Editor->FDTable.Active()) << "the dataset is closed";
+    EXPECT_TRUE(Editor->isVisible()) << "a refused save keeps the editor open";
+    EXPECT_EQ(GridRows(), (QStringList{"1|1|300", "2|2|60"})) << "with what was typed";
+    EXPECT_EQ(UserRows(), QStringList{});
 
     Dialogs->Shown.clear();
-    OpenNew();
-    TypeProgram("Calm", "300", {{"1", 300}});
+    Ed().ProgramNameEdit->setText("Calm");
     Ed().btnOk->click();
     EXPECT_FALSE(Editor->isVisible());
-    EXPECT_EQ(UserRows(), QStringList{"1|Calm|[300] 1;.|1|300"});
+    EXPECT_FALSE(Editor->FDTable.Active()) << "the dataset is closed";
+    EXPECT_EQ(UserRows(), QStringList{"1|Calm|[300] 1; (60) 2;.|2|360"});
     EXPECT_EQ(TreeNames(), QStringList{"Calm"}) << "the user programs are listed again";
 }
 
@@ -545,17 +552,42 @@ TEST_F(ProgramEditorWindow, WorkingDatabaseThatCannotBeOpened) {
     EXPECT_TRUE(Editor->isVisible());
 }
 
-TEST_F(ProgramEditorWindow, WorkingTableMissing) {
+TEST_F(ProgramEditorWindow, WorkingTableMissingWhileOpen) {
     StartEditor();
     Editor->FDConnection3.ExecSQL("DROP TABLE UserFrequencies");
     Editor->EditMyProgram("A", "[300] 1;.");
     EXPECT_EQ(Shown(), QStringList{"message: " + Error(2)});
     Dialogs->Shown.clear();
     Editor->show();
-    ASSERT_EQ(Dialogs->Shown.size(), 2) << Shown().join("; ").toStdString();
-    EXPECT_EQ(Dialogs->Shown[0].Text, Error(1));
-    EXPECT_EQ(Dialogs->Shown[1].Kind, "exception") << "appending a row to the closed table";
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << "the opening makes the table again";
+    EXPECT_EQ(GridRows(), QStringList{"1|1|300"});
 }
+
+class ProgramEditorWorkingFile : public ProgramEditorWindow, public testing::WithParamInterface<bool> {};
+
+// Without its working file or its table the editor makes them and works as usual.
+TEST_P(ProgramEditorWorkingFile, MissingAtStartIsMade) {
+    const bool fileMissing = GetParam();
+    Start();
+    if (fileMissing) {
+        ASSERT_TRUE(QFile::remove(WorkPath("db/programDB.db")));
+    } else {
+        TDbConnection db;
+        db.SetParam("DriverID", "SQLite");
+        db.SetParam("Database", WorkPath("db/programDB.db"));
+        db.ExecSQL("DROP TABLE UserFrequencies");
+    }
+    Dialogs->Shown.clear();
+    Editor = std::make_unique<TEditProgramForm>(Form.get());
+    OpenNew();
+    TypeProgram("P", "300", {{"1", 300}});
+    Ed().btnOk->click();
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+    EXPECT_EQ(UserRows(), QStringList{"1|P|[300] 1;.|1|300"});
+}
+
+INSTANTIATE_TEST_SUITE_P(What, ProgramEditorWorkingFile, testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "File" : "Table"); });
 
 TEST_F(ProgramEditorWindow, FailingRowOperationsShowTheirMessages) {
     StartEditor();
@@ -564,6 +596,18 @@ TEST_F(ProgramEditorWindow, FailingRowOperationsShowTheirMessages) {
     Ed().btnNewFrequency->click();
     Ed().btnNewProgram->click();
     EXPECT_EQ(Shown(), (QStringList{"message: " + Error(5), "message: " + Error(3)}));
+}
+
+TEST_F(ProgramEditorWindow, TheFirstRowIsCheckedBeforeTheOthersAreRead) {
+    StartEditor();
+    OpenNew();
+    TypeProgram("P", "300", {{"1", 4}, {"2", 300}});
+    Editor->FDConnection3.ExecSQL("UPDATE UserFrequencies SET Duration = 'long' WHERE ID = 2");
+    Ed().btnNewFrequency->click(); // reads the table again
+    Dialogs->Shown.clear();
+    Ed().btnSaveProgram->click();
+    EXPECT_EQ(Shown(), QStringList{"message: " + Warning(2)});
+    EXPECT_EQ(UserRows(), QStringList{});
 }
 
 TEST_F(ProgramEditorWindow, RowsThatCannotBeReadAreNotSaved) {
@@ -606,23 +650,52 @@ TEST_F(ProgramEditorWindow, ExportedRelaxImportsBack) {
     EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
 }
 
-TEST_F(ProgramEditorWindow, ExportAddsTheExtensionAndWritesAsItIs) {
+TEST_F(ProgramEditorWindow, ExportWritesAsItIsAndImportNamesAfterTheFile) {
     StartEditor();
     OpenNew();
     Ed().btnDeleteFrequency->click();
-    WriteFile(WorkPath("a.kvp"), "keep");
-    Dialogs->FileNames.enqueue(WorkPath("a.kvp"));
+    Dialogs->FileNames.enqueue(WorkPath("a"));
     Ed().btnExportFrequencies->click();
-    EXPECT_EQ(ReadFile(WorkPath("a.kvp")), "keep");
-    EXPECT_EQ(ReadFile(WorkPath("a.kvp.kvp")), ProgramFile(": [300]."))
+    EXPECT_EQ(ReadFile(WorkPath("a.kvp")), ProgramFile(": [300]."))
         << "an empty name and an empty table are written as they are";
-    // The file is named after the file, not after the name inside.
-    Dialogs->FileNames.enqueue(WorkPath("a.kvp.kvp"));
+    // The program is named after the file, not after the name inside.
+    Dialogs->FileNames.enqueue(WorkPath("a.kvp"));
     Ed().btnImportFrequencies->click();
-    EXPECT_EQ(Ed().ProgramNameEdit->text(), "a.kvp");
+    EXPECT_EQ(Ed().ProgramNameEdit->text(), "a");
     EXPECT_EQ(TableRows(), QStringList{});
     EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
 }
+
+struct TExportNameCase {
+    const char* Name;
+    QString Typed; // in the save dialog, beside an existing a.kvp
+    bool Replace;  // the answer to the question
+};
+
+class ProgramFileExportName : public ProgramEditorWindow,
+                              public testing::WithParamInterface<TExportNameCase> {};
+
+TEST_P(ProgramFileExportName, TheQuestionNamesTheFileThatIsWritten) {
+    const TExportNameCase& c = GetParam();
+    StartEditor();
+    OpenNew();
+    TypeProgram("P", "300", {{"1", 300}});
+    WriteFile(WorkPath("a.kvp"), "keep");
+    Dialogs->Shown.clear();
+    Dialogs->FileNames.enqueue(WorkPath(c.Typed));
+    Dialogs->Answers.enqueue(c.Replace);
+    Ed().btnExportFrequencies->click();
+    EXPECT_EQ(Shown(), QStringList{"question: a.kvp already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(ReadFile(WorkPath("a.kvp")), c.Replace ? ProgramFile("P: [300] 1;.") : QByteArray("keep"));
+    EXPECT_FALSE(QFile::exists(WorkPath("a.kvp.kvp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ProgramFileExportName,
+                         testing::Values(TExportNameCase{"WithTheExtensionReplaced", "a.kvp", true},
+                                         TExportNameCase{"WithTheExtensionKept", "a.kvp", false},
+                                         TExportNameCase{"WithoutTheExtensionReplaced", "a", true},
+                                         TExportNameCase{"WithoutTheExtensionKept", "a", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ProgramEditorWindow, CyrillicProgramRoundTrip) {
     StartEditor();
@@ -680,7 +753,11 @@ TEST_P(ProgramEditorImportFailure, ShowsItsMessage) {
     OpenNew();
     Ed().btnNewFrequency->click();
     const QByteArray good = ProgramFile("P: [300] 1; 2;.");
-    WriteFile(WorkPath("In.kvp"), GetParam().File(good));
+    const QByteArray file = GetParam().File(good);
+    if (file == "pipe")
+        ASSERT_EQ(mkfifo(QFile::encodeName(WorkPath("In.kvp")).constData(), 0600), 0);
+    else
+        WriteFile(WorkPath("In.kvp"), file);
     Dialogs->FileNames.enqueue(WorkPath("In.kvp"));
     Ed().btnImportFrequencies->click();
     EXPECT_EQ(Shown(), QStringList{"message: " + Error(GetParam().Error)});
@@ -718,10 +795,25 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const QByteArray&) { return ProgramFile("Set: 1 (weak): [300] 1;."); },
                        7,
                        {}},
-        TImportFailure{"BadOverrideKeepsTheRowsBefore",
+        TImportFailure{"BadOverrideAddsNoRows",
                        [](const QByteArray&) { return ProgramFile("P: [300] 1; (x) 2;."); },
                        7,
-                       {"1|1|300"}}),
+                       {}},
+        TImportFailure{"NegativeOverride",
+                       [](const QByteArray&) { return ProgramFile("P: [300] 1; (-100000) 2;."); },
+                       7,
+                       {}},
+        TImportFailure{
+            "NegativeDefault", [](const QByteArray&) { return ProgramFile("P: [-5] 1;."); }, 7, {}},
+        TImportFailure{
+            "ControlCharacter", [](const QByteArray&) { return ProgramFile("P: [300] 1; \t2;."); }, 7, {}},
+        TImportFailure{
+            "Nul",
+            [](const QByteArray&) { return ProgramFile(QByteArray("P: [300] 1; 2") + '\0' + ";."); },
+            7,
+            {}},
+        TImportFailure{
+            "Pipe", [](const QByteArray&) { return QByteArray("pipe"); }, 8, {"1||300", "2||300"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Long programs: each row stored and shown, the grid told of them a fixed number of times rather
@@ -762,6 +854,9 @@ TEST_P(ProgramEditorLongProgram, AllRowsStoredAndShown) {
         Ed().btnImportFrequencies->click();
     else
         OpenStored("Long", text);
+    // A refused file adds no rows; a stored text keeps the rows before its failure.
+    if (c.Imported && c.BadLastRow)
+        expected.clear();
     EXPECT_EQ(TableRows(), expected);
     EXPECT_EQ(GridRows(), expected);
     EXPECT_LE(resets.count(), 2);
@@ -795,13 +890,36 @@ TEST_F(ProgramEditorWindow, ExportFailures) {
     Ed().btnExportFrequencies->click();
     EXPECT_EQ(Shown(), QStringList{"message: " + Error(8)});
 
-    // Too long for one exchange file: refused, and the file created first stays empty.
+    // Too long for one exchange file: refused, and a file of that name stays as it was.
     Dialogs->Shown.clear();
     SetCell(0, "Frequency", QString(ExchangeContentLimit, '1'));
+    WriteFile(WorkPath("Long.kvp"), "kept");
     Dialogs->FileNames.enqueue(WorkPath("Long"));
+    Dialogs->Answers.enqueue(true);
+    Ed().btnExportFrequencies->click();
+    EXPECT_EQ(Shown().last(), "message: " + Error(9));
+    EXPECT_EQ(ReadFile(WorkPath("Long.kvp")), "kept");
+    // Nor is a new file made.
+    Dialogs->Shown.clear();
+    Dialogs->FileNames.enqueue(WorkPath("New"));
     Ed().btnExportFrequencies->click();
     EXPECT_EQ(Shown(), QStringList{"message: " + Error(9)});
-    EXPECT_EQ(ReadFile(WorkPath("Long.kvp")), "");
+    EXPECT_FALSE(QFile::exists(WorkPath("New.kvp")));
+}
+
+TEST_F(ProgramEditorWindow, ExportWithAnUnknownCodePageKeepsTheFile) {
+    Start();
+    TIniFile(ExePath("product.ini")).WriteString("Product", "CodePage", "no-such-code-page");
+    Editor = std::make_unique<TEditProgramForm>(Form.get());
+    OpenNew();
+    TypeProgram("P", "300", {{"1", 300}});
+    WriteFile(WorkPath("P.kvp"), "kept");
+    Dialogs->Shown.clear();
+    Dialogs->FileNames.enqueue(WorkPath("P"));
+    Dialogs->Answers.enqueue(true);
+    Ed().btnExportFrequencies->click();
+    EXPECT_EQ(Shown().last(), "message: " + Error(9));
+    EXPECT_EQ(ReadFile(WorkPath("P.kvp")), "kept");
 }
 
 } // namespace

@@ -15,7 +15,8 @@ void PrintTo(const TFrequencyRow& row, std::ostream* os) {
 }
 
 void PrintTo(const TFrequencySummary& summary, std::ostream* os) {
-    *os << "{count " << summary.Count << ", total " << summary.TotalSeconds << "}";
+    *os << "{count " << summary.Count << ", total " << summary.TotalSeconds
+        << (summary.NegativeDuration ? ", negative" : "") << "}";
 }
 
 namespace {
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         TReaderCase{"LaterOverrideReplaces", u"[300] (60) (90) 1;.", {{1, "1", 90}}, {1, 90}},
         TReaderCase{
             "SecondDefaultAppliesAfterIt", u"[300] 1; [60] 2;.", {{1, "1", 300}, {2, "2", 60}}, {2, 360}},
-        TReaderCase{"NegativeOverride", u"[300] (-5) 1;.", {{1, "1", -5}}, {1, -5}},
+        TReaderCase{"NegativeOverride", u"[300] (-5) 1;.", {{1, "1", -5}}, {1, -5, true}},
         TReaderCase{"TotalWiderThanInt",
                     u"[2147483647] 1; 2;.",
                     {{1, "1", 2147483647}, {2, "2", 2147483647}},
