@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -267,20 +268,21 @@ void TMainForm::OpenDatabases() {
 }
 
 void TMainForm::FillSectionList() {
+    // Neither filling nor selecting the first entry here runs the list's change handler, also when
+    // the list stays incomplete.
+    const QSignalBlocker quiet(ui->cboxListOfSections);
     QStringList titles;
+    bool complete = true;
     try {
         ReadSectionTitles(FDQuery1, CurrentLanguage, titles);
         titles << AuxTextList.value(6);
     } catch (const TDbError&) {
-        ui->cboxListOfSections->addItems(titles);
-        ShowErrorMessage(2);
-        titles.clear();
+        complete = false; // the titles read so far stay, without the user-programs entry
     }
-    // Selecting the first entry here does not run the list's change handler.
-    ui->cboxListOfSections->blockSignals(true);
     ui->cboxListOfSections->addItems(titles);
+    if (!complete)
+        ShowErrorMessage(2);
     ui->cboxListOfSections->setCurrentIndex(0);
-    ui->cboxListOfSections->blockSignals(false);
 }
 
 // Complex files: dropped complex files are imported one after the other.

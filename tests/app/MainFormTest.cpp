@@ -315,3 +315,21 @@ TEST_F(MainWindow, AboutBoxShowsTheBuildVersion) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindow, IncompleteSectionListRunsNoChangeHandler) {
+    // The first section's title can be read but not its programs; the second section is missing.
+    ExecOnProgramDatabase("DROP TABLE Section1En");
+    ExecOnProgramDatabase("CREATE TABLE Section1En (fNumber INTEGER, fLevel INTEGER, fName TEXT)");
+    ExecOnProgramDatabase("INSERT INTO Section1En VALUES (0, 0, 'Only a title')");
+    ExecOnProgramDatabase("DROP TABLE Section2En");
+    Start();
+    EXPECT_EQ(SectionEntries(), QStringList{"Only a title"});
+    EXPECT_EQ(Ui().cboxListOfSections->currentIndex(), 0);
+    // The list's own box, then the tree fill of the page refresh that ends the start.
+    EXPECT_EQ(Dialogs->Texts(), (QStringList{"message: " + ErrorMessageList.value(2),
+                                             "message: " + ErrorMessageList.value(3)}));
+}
+
+} // namespace
