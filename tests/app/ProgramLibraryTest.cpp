@@ -394,6 +394,98 @@ TEST_F(ProgramLibraryWindow, KeyDownDescribesTheNodeLeftAndKeyUpTheNodeReached) 
     EXPECT_EQ(Memo(), ExpectedDescription(secondRow, false));
 }
 
+TEST_F(ProgramLibraryWindow, OnlyAKeyPressedInTheTreeCountsAsAKeyUp) {
+    StartOnComplexPage();
+    AddUserProgram(1, "Broken", "[abc] 10;.");
+    ChooseSection(UserProgramsSection);
+    Tree()->setFocus();
+    auto boxes = [this] { return Dialogs->Texts().count("message: " + ErrorMessageList.value(5)); };
+
+    // The click shows the box; Return closes it on its way down, and its release reaches the tree.
+    Click(Item("Broken"));
+    ASSERT_EQ(boxes(), 1);
+    QTest::keyRelease(Tree(), Qt::Key_Return);
+    QTest::keyRelease(Tree(), Qt::Key_Return);
+    EXPECT_EQ(boxes(), 1) << "the box does not come back";
+
+    // A key pressed and released in the tree: the row is read on the way down and on the way up.
+    QTest::keyPress(Tree(), Qt::Key_Space);
+    EXPECT_EQ(boxes(), 2);
+    QTest::keyRelease(Tree(), Qt::Key_Space);
+    EXPECT_EQ(boxes(), 3);
+
+    // The box of a key press takes the focus: that key is released in the box, and the key that
+    // closes the box is released in the tree.
+    QTest::keyPress(Tree(), Qt::Key_Return);
+    EXPECT_EQ(boxes(), 4);
+    QFocusEvent toTheBox(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(Tree(), &toTheBox);
+    QTest::keyRelease(Tree(), Qt::Key_Return);
+    EXPECT_EQ(boxes(), 4);
+    EXPECT_EQ(Dialogs->Shown.size(), 4) << Dialogs->Texts().join("; ").toStdString();
+}
+
+TEST_F(ProgramLibraryWindow, ClickOnAnExpanderOrOnEmptySpaceDescribesTheSelectedNode) {
+    StartOnComplexPage();
+    const std::map<int, TRow> rows = SectionRows(CurrentSectionTable);
+    QTreeWidgetItem* program = nullptr;
+    QTreeWidgetItem* group = nullptr;
+    for (int i = 0; i < Tree()->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = Tree()->topLevelItem(i);
+        if (!program && ImageIndex(item) == ProgramNodeImage)
+            program = item;
+        if (!group && item->childCount() > 0)
+            group = item;
+    }
+    ASSERT_TRUE(program && group);
+    const QString description = ExpectedDescription(rows.at(NodeData(program)->ProgramNumber), false);
+    Click(program);
+    ASSERT_EQ(Memo(), description);
+
+    // A program of the current complex described meanwhile, as its click does.
+    Form->ShowProgramDescription("Other", "[60] 1;.", false);
+    const QRect groupRect = Tree()->visualItemRect(group);
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(groupRect.left() - Tree()->indentation() / 2, groupRect.center().y()));
+    ASSERT_TRUE(group->isExpanded()) << "the expander was hit";
+    EXPECT_EQ(Tree()->currentItem(), program);
+    EXPECT_EQ(Memo(), description);
+
+    // Below the last node, with the few user programs listed.
+    AddUserProgram(1, "Mine", "[300] 1; 2;.");
+    ChooseSection(UserProgramsSection);
+    Click(Item("Mine"));
+    const QString mine = Memo();
+    ASSERT_NE(mine, "");
+    Form->ShowProgramDescription("Other", "[60] 1;.", false);
+    const QPoint below(10, Tree()->visualItemRect(CountNode()).bottom() + 20);
+    ASSERT_EQ(Tree()->itemAt(below), nullptr);
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+    EXPECT_EQ(Memo(), mine);
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
+}
+
+TEST_F(ProgramLibraryWindow, ADoubleClickDescribesOnce) {
+    StartOnComplexPage();
+    AddUserProgram(1, "Broken", "[abc] 10;.");
+    ChooseSection(UserProgramsSection);
+    QWidget* viewport = Tree()->viewport();
+    const QPoint at = Tree()->visualItemRect(Item("Broken")).center();
+    for (int time = 1; time <= 2; ++time) {
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(Dialogs->Texts().count("message: " + ErrorMessageList.value(5)), time)
+            << Dialogs->Texts().join("; ").toStdString();
+    }
+    // The release of a double click can end up in a box that the double click opened; the next
+    // click is a click all the same.
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(Dialogs->Texts().count("message: " + ErrorMessageList.value(5)), 3);
+}
+
 TEST_F(ProgramLibraryWindow, DescriptionFailures) {
     StartOnComplexPage();
     AddUserProgram(1, "Good", "[300] 10; 20;.");
