@@ -8,6 +8,7 @@
 #include "library/ProgramTree.h"
 #include "platform/DbConnection.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -486,6 +487,29 @@ TEST_F(ProgramLibraryWindow, ADoubleClickDescribesOnce) {
     EXPECT_EQ(Dialogs->Texts().count("message: " + ErrorMessageList.value(5)), 3);
 }
 
+TEST_F(ProgramLibraryWindow, ClickAndEditGiveTheTreeTheFocus) {
+    StartOnComplexPage();
+    TEditProgramForm editor(Form.get());
+    TEditorProbe probe(&editor);
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Tree()->setCurrentItem(Tree()->topLevelItem(0));
+    Ui().SearchDBEdit->setFocus();
+    ASSERT_TRUE(Ui().SearchDBEdit->hasFocus());
+    Form->DBTreeViewClick();
+    EXPECT_TRUE(Tree()->hasFocus());
+
+    AddUserProgram(1, "Mine", "[300] 1; 2;.");
+    ChooseSection(UserProgramsSection);
+    Tree()->setCurrentItem(Item("Mine"));
+    Ui().SearchDBEdit->setFocus();
+    Ui().btnEditProgramInDB->click();
+    ASSERT_EQ(probe.ModalShows, 1);
+    // The window manager gives the window back its focus when the editor has gone.
+    QApplication::setActiveWindow(Form.get());
+    EXPECT_TRUE(Tree()->hasFocus());
+}
+
 TEST_F(ProgramLibraryWindow, DescriptionFailures) {
     StartOnComplexPage();
     AddUserProgram(1, "Good", "[300] 10; 20;.");
@@ -645,6 +669,30 @@ TEST_F(ProgramLibraryWindow, EditAndDeleteOnlyAmongTheUserPrograms) {
     EXPECT_TRUE(UserRows().isEmpty()) << "deleted at once, without a question";
     EXPECT_EQ(ProgramNames(), QStringList());
     EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
+}
+
+TEST_F(ProgramLibraryWindow, ClosingTheEditorRefillsOnlyTheUserPrograms) {
+    StartOnComplexPage();
+    TEditProgramForm editor(Form.get());
+    TEditorProbe probe(&editor);
+    AddUserProgram(1, "Mine", "[300] 1; 2;.");
+    const QStringList sectionPrograms = ProgramNames();
+    Click(Tree()->topLevelItem(0));
+    const QString description = Memo();
+    ASSERT_NE(description, "");
+    Ui().btnCreateProgramInDB->click();
+    ASSERT_EQ(probe.ModalShows, 1);
+    EXPECT_EQ(ProgramNames(), sectionPrograms) << "a program section stays as it is";
+    EXPECT_EQ(Memo(), description);
+
+    ChooseSection(UserProgramsSection);
+    Click(Item("Mine"));
+    ASSERT_NE(Memo(), "");
+    AddUserProgram(2, "Saved meanwhile", "[60] 3;.");
+    Ui().btnCreateProgramInDB->click();
+    ASSERT_EQ(probe.ModalShows, 2);
+    EXPECT_EQ(ProgramNames(), (QStringList{"Mine", "Saved meanwhile"}));
+    EXPECT_EQ(Memo(), "") << "the fill empties the description";
 }
 
 TEST_F(ProgramLibraryWindow, EditAndDeleteFailures) {
