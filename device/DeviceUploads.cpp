@@ -91,10 +91,9 @@ DeviceLinkResult SendRecords(TSerialPort& port, const QByteArray& image, TReplyR
     while (position < size) {
         const uint32_t recordSize = *RecordSizeAt(image, position);
         port.SetTimeouts(readTimeout);
-        // A record that did not go out shows as a missing reply.
-        port.Write(image.constData() + position, recordSize);
+        // A record that did not go out in time is a device that does not answer: no reply will come.
         uint8_t reply = 0;
-        if (!port.Read(&reply, 1)) {
+        if (!port.Write(image.constData() + position, recordSize) || !port.Read(&reply, 1)) {
             port.Close();
             return dlNoReply;
         }

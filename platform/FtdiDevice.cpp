@@ -15,7 +15,8 @@ struct TFtdiHandle {
     QString Product;
     QString Serial;
     uint32_t Id = 0;
-    uint32_t ReadTimeout = 0;
+    uint32_t ReadTimeout = 0;  // ms; 0: no limit, as before the first FT_SetTimeouts
+    uint32_t WriteTimeout = 0; // the same
 };
 
 FT_STATUS FT_Open(int deviceNumber, FT_HANDLE* handle) {
@@ -45,6 +46,7 @@ FT_STATUS FT_Open(int deviceNumber, FT_HANDLE* handle) {
                             entry.Product,
                             entry.Serial,
                             entry.VendorId.toUInt(nullptr, 16) << 16 | entry.ProductId.toUInt(nullptr, 16),
+                            0,
                             0};
         return FT_OK;
     }
@@ -101,17 +103,18 @@ FT_STATUS FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t wordLength, uint8_
                : FT_INVALID_PARAMETER;
 }
 
-FT_STATUS FT_SetTimeouts(FT_HANDLE handle, uint32_t readTimeout, uint32_t) {
+FT_STATUS FT_SetTimeouts(FT_HANDLE handle, uint32_t readTimeout, uint32_t writeTimeout) {
     if (!handle)
         return FT_INVALID_HANDLE;
     handle->ReadTimeout = readTimeout;
+    handle->WriteTimeout = writeTimeout;
     return FT_OK;
 }
 
 FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, uint32_t count, uint32_t* written) {
     if (!handle)
         return FT_INVALID_HANDLE;
-    const bool ok = SerialLine::WriteAll(handle->Fd, buffer, count);
+    const bool ok = SerialLine::WriteFor(handle->Fd, buffer, count, handle->WriteTimeout);
     if (written)
         *written = ok ? count : 0;
     return ok ? FT_OK : FT_IO_ERROR;

@@ -3,13 +3,18 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -47,9 +52,65 @@ speed_t SpeedOf(uint32_t baud) {
 
 using TClock = std::chrono::steady_clock;
 
+// Rounded up, so that a wait never ends before its deadline.
 long MsLeft(TClock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
     return left < 0 ? 0 : left;
+}
+
+bool IsProcessFolder(const char* name) {
+    if (*name == '\0')
+        return false;
+    for (; *name; ++name)
+        if (!std::isdigit(static_cast<unsigned char>(*name)))
+            return false;
+    return true;
+}
+
+// Whether the descriptor link names a node of the character device rdev. Only nodes under /dev are
+// looked at, so that no file of a slow or hung file system is touched.
+bool LinksToDevice(const QByteArray& link, dev_t rdev) {
+    char target[PATH_MAX];
+    const ssize_t size = ::readlink(link.constData(), target, sizeof target - 1);
+    if (size <= 0 || std::string_view(target, size).substr(0, 5) != "/dev/")
+        return false;
+    struct stat node {};
+    return ::stat(link.constData(), &node) == 0 && S_ISCHR(node.st_mode) && node.st_rdev == rdev;
+}
+
+using TDirectory = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+TDirectory OpenDirectory(const QByteArray& path) {
+    return TDirectory(::opendir(path.constData()), ::closedir);
+}
+
+// Whether the process has a descriptor of the character device rdev; false when this process may
+// not look at its descriptors.
+bool ProcessHasDevice(const char* pid, dev_t rdev) {
+    const QByteArray folder = QByteArray("/proc/") + pid + "/fd/";
+    const TDirectory descriptors = OpenDirectory(folder);
+    if (!descriptors)
+        return false;
+    while (const dirent* descriptor = ::readdir(descriptors.get()))
+        if (descriptor->d_name[0] != '.' && LinksToDevice(folder + descriptor->d_name, rdev))
+            return true;
+    return false;
+}
+
+// Whether a process other than this one has the character device that fd is open on open too.
+bool OpenElsewhere(int fd) {
+    struct stat own {};
+    if (::fstat(fd, &own) != 0 || !S_ISCHR(own.st_mode))
+        return false;
+    const QByteArray self = QByteArray::number(::getpid());
+    const TDirectory processes = OpenDirectory("/proc");
+    if (!processes)
+        return false;
+    while (const dirent* process = ::readdir(processes.get()))
+        if (IsProcessFolder(process->d_name) && self != process->d_name &&
+            ProcessHasDevice(process->d_name, own.st_rdev))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -65,6 +126,12 @@ int OpenExclusive(const QString& path) {
         const int error = errno == EWOULDBLOCK ? EBUSY : errno;
         ::close(fd);
         errno = error;
+        return -1;
+    }
+    // Neither keeps out a program that opened the node before us without a lock.
+    if (OpenElsewhere(fd)) {
+        Close(fd);
+        errno = EBUSY;
         return -1;
     }
     return fd;
@@ -139,9 +206,10 @@ long ReadFor(int fd, void* buffer, size_t count, uint32_t interval, uint32_t tot
     return static_cast<long>(got);
 }
 
-bool WriteAll(int fd, const void* buffer, size_t count) {
+bool WriteFor(int fd, const void* buffer, size_t count, uint32_t total) {
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     size_t done = 0;
+    const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(total);
     while (done < count) {
         const ssize_t n = ::write(fd, bytes + done, count - done);
         if (n > 0) {
@@ -150,10 +218,18 @@ bool WriteAll(int fd, const void* buffer, size_t count) {
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
+        const long wait = total == 0 ? -1 : MsLeft(deadline);
         pollfd waitFor{fd, POLLOUT, 0};
-        if (::poll(&waitFor, 1, -1) < 0 && errno != EINTR)
+        const int ready =
+            wait == 0 ? 0
+                      : ::poll(&waitFor, 1, wait < 0 ? -1 : static_cast<int>(std::min<long>(wait, INT_MAX)));
+        if (ready < 0 && errno != EINTR)
             return false;
-        if (waitFor.revents & (POLLERR | POLLHUP | POLLNVAL))
+        if (ready == 0) {
+            ::tcflush(fd, TCOFLUSH);
+            return false;
+        }
+        if (ready > 0 && (waitFor.revents & (POLLERR | POLLHUP | POLLNVAL)))
             return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "platform/SerialLine.h"
 
+#include <algorithm>
 #include <termios.h>
 
 bool TSerialPort::Open(const QString& name, uint32_t baud, uint32_t timeout) {
@@ -15,6 +16,7 @@ bool TSerialPort::Open(const QString& name, uint32_t baud, uint32_t timeout) {
         return false;
     }
     FHandle = fd;
+    FBaud = baud;
     FTimeout = timeout;
     return true;
 }
@@ -37,7 +39,13 @@ bool TSerialPort::Close() {
 }
 
 bool TSerialPort::Write(const void* buffer, uint32_t count) {
-    return IsOpen() && SerialLine::WriteAll(FHandle, buffer, count);
+    if (!IsOpen())
+        return false;
+    // 10 bits a byte on the line, rounded up, and t more; at least 1 ms, as 0 would mean no limit.
+    const uint64_t lineMs = (static_cast<uint64_t>(count) * 10 * 1000 + FBaud - 1) / FBaud;
+    const uint64_t total = std::max<uint64_t>(lineMs + FTimeout, 1);
+    const uint32_t totalMs = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
+    return SerialLine::WriteFor(FHandle, buffer, count, totalMs);
 }
 
 bool TSerialPort::Read(void* buffer, uint32_t count) {

@@ -1,8 +1,10 @@
 #pragma once
 // One serial port, opened exclusively with fixed line settings (raw 8N1, no flow control, DTR and
-// RTS cleared). Reads and writes are all or nothing. The time-out t of Open and SetTimeouts works as
-// the device link expects: a read of k bytes gives up after k * t + t ms in all, or when more than
-// t ms pass between two bytes; a write waits until all its bytes are out.
+// RTS cleared); a port that another process has open is refused. Reads and writes are all or
+// nothing. The time-out t of Open and SetTimeouts works as the device link expects: a read of k
+// bytes gives up after k * t + t ms in all, or when more than t ms pass between two bytes. A write
+// gives up after the time its bytes take on the line at its speed (10 bits a byte) and t more, so
+// that a device that stops taking bytes cannot hold the program for good.
 #include <QString>
 
 #include <cstdint>
@@ -29,5 +31,6 @@ public:
 
 private:
     int FHandle = -1;
+    uint32_t FBaud = 0;
     uint32_t FTimeout = 0;
 };

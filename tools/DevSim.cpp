@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     try {
         TSimOptions options;
         options.LifetimeMs = 20000;
+        options.HoldsLine = false; // the program would take this process for another holder
         for (int i = 1; i + 1 < argc; i += 2) {
             const QString option = QString::fromLocal8Bit(argv[i]);
             const QString value = QString::fromLocal8Bit(argv[i + 1]);

@@ -1,5 +1,6 @@
 #include "tools/DeviceSimulator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -49,12 +50,18 @@ TDeviceSimulator::TDeviceSimulator(TSimOptions options) : FOptions(std::move(opt
     if (::ptsname_r(FMaster, name, sizeof name) != 0)
         throw std::runtime_error("The simulated device's pseudo-terminal has no name");
     FPortPath = QString::fromLocal8Bit(name);
+    // Raw from the start. Without a hold the line keeps its settings and its bytes between two opens
+    // as long as the master side is open.
     FSlave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (FSlave >= 0) {
         termios line{};
         ::tcgetattr(FSlave, &line);
         ::cfmakeraw(&line);
         ::tcsetattr(FSlave, TCSANOW, &line);
+        if (!FOptions.HoldsLine) {
+            ::close(FSlave);
+            FSlave = -1;
+        }
     }
     ::fcntl(FMaster, F_SETFL, ::fcntl(FMaster, F_GETFL) | O_NONBLOCK);
     FThread = std::thread([this] { Run(); });
@@ -83,7 +90,11 @@ uint32_t TDeviceSimulator::LineSpeed() const {
 }
 
 void TDeviceSimulator::Run() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(FOptions.LifetimeMs);
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::milliseconds(FOptions.LifetimeMs);
+    const auto stallEnd = start + std::chrono::milliseconds(FOptions.StallMs);
+    while (!FStop && std::chrono::steady_clock::now() < std::min(stallEnd, end))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     while (!FStop && std::chrono::steady_clock::now() < end) {
         pollfd waitFor{FMaster, POLLIN, 0};
         if (::poll(&waitFor, 1, 10) <= 0)
@@ -137,8 +148,13 @@ void TDeviceSimulator::Answer(const TSimUnit& unit) {
         if (answer != SimSilent)
             reply.append(static_cast<char>(answer));
     }
-    if (!reply.isEmpty() && ::write(FMaster, reply.constData(), reply.size()) != reply.size())
-        return; // a line that takes no reply is a device that does not answer
+    for (qsizetype i = 0; i < reply.size(); ++i) {
+        const int pause = i == 0 ? FOptions.ReplyDelayMs : FOptions.ReplyGapMs;
+        if (pause > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        if (::write(FMaster, reply.constData() + i, 1) != 1)
+            return; // a line that takes no reply is a device that does not answer
+    }
 }
 
 std::vector<TSimUnit> TDeviceSimulator::Units() const {

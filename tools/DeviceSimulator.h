@@ -20,6 +20,18 @@ struct TSimOptions {
     int DefaultReply = ReplyAck; // after the script: a byte, or SimSilent
     QByteArray Signature;        // answer to the identify frame; may be shorter than 3 bytes
     int LifetimeMs = 30000;      // the simulator stops by itself after this
+    // Timing of every answer: its first byte comes this long after the frame or record, each further
+    // byte ReplyGapMs after the one before.
+    int ReplyDelayMs = 0;
+    int ReplyGapMs = 0;
+    // For this long after the start the device reads nothing, as one whose input has stopped: what
+    // the program writes piles up until the line's buffer is full.
+    int StallMs = 0;
+    // The device keeps the program's side of the line open too, so that the line does not hang up
+    // between two opens by the program and every byte is taken at the speed it was sent at. A
+    // simulator in a process of its own must not: the program refuses a port that another process
+    // has open.
+    bool HoldsLine = true;
 };
 
 // One frame or record as the device received it, with the line speed at that moment.
@@ -54,7 +66,7 @@ private:
 
     TSimOptions FOptions;
     int FMaster = -1;
-    int FSlave = -1; // held so that the line lives between two opens by the program
+    int FSlave = -1; // see HoldsLine
     QString FPortPath;
     QByteArray FPending;
     size_t FRecordCount = 0;

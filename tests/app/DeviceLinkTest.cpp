@@ -220,9 +220,6 @@ TEST_F(DeviceLinkTest, FailedSearchLogsItsLineAndKeepsTheLastFoundDevice) {
 TEST_F(DeviceLinkTest, PortNumberThatCannotBeReadReachesTheExceptionBox) {
     AddStm(Tree, "ttyACM0", RuvoSerial);
     Tree.RemoveTtyClass();
-    QDir().mkpath(Tree.Sysfs() + "/bus/usb/devices");
-    ASSERT_TRUE(
-        QFile::link(Tree.Sysfs() + "/devices/pci0000:00/usb1/1-1", Tree.Sysfs() + "/bus/usb/devices/1-1"));
     ClickFindDevice();
     ASSERT_EQ(Dialogs->Shown.size(), 1);
     EXPECT_EQ(Dialogs->Shown[0].Kind, "exception");
@@ -234,9 +231,8 @@ TEST_F(DeviceLinkTest, PortNumberThatCannotBeReadReachesTheExceptionBox) {
 // Uploads: a Ruvo board found on a node that leads to a simulated device.
 class DeviceUploadTest : public DeviceLinkTest {
 protected:
-    TDeviceSimulator& FindRuvo(std::vector<int> replies) {
-        Simulators.push_back(
-            std::make_unique<TDeviceSimulator>(TSimOptions{std::move(replies), ReplyAck, {}, 30000}));
+    TDeviceSimulator& FindRuvo(TSimOptions device) {
+        Simulators.push_back(std::make_unique<TDeviceSimulator>(std::move(device)));
         FTree = std::make_unique<TFakeSysfs>();
         FTree->AddPort(
             {"ttyACM0", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort", Simulators.back()->PortPath()});
@@ -361,7 +357,7 @@ TEST_F(DeviceUploadTest, EachResultOfAnUploadHasItsLogLineAndMessage) {
         SCOPED_TRACE(c.Name);
         QFile::remove(WorkPath("flash/kvru_mbr002_r_01.enc"));
         QFile::remove(WorkPath("base/kvrruvo.enc"));
-        TDeviceSimulator& device = FindRuvo(c.Replies);
+        TDeviceSimulator& device = FindRuvo({c.Replies, ReplyAck, {}, 30000});
         if (c.WithFile) {
             WriteImage("flash/kvru_mbr002_r_01.enc", Image);
             WriteImage("base/kvrruvo.enc", Image);
@@ -386,6 +382,15 @@ TEST_F(DeviceUploadTest, EachResultOfAnUploadHasItsLogLineAndMessage) {
             EXPECT_EQ(Ui().DeviceProgressBar->value(), Image.size());
         }
     }
+}
+
+// The window must not freeze for good on a device whose input has stopped.
+TEST_F(DeviceUploadTest, DeviceThatStopsTakingBytesIsReportedAsNotResponding) {
+    FindRuvo(TSimOptions{.LifetimeMs = 30000, .StallMs = 10000});
+    WriteImage("base/kvrruvo.enc", ImageRecord(QByteArray(30000, '\x5A')));
+    Ui().btnUpdateBase->click();
+    EXPECT_EQ(MemoLines().last(), "Database Update Failed: Target is not responding");
+    EXPECT_EQ(Dialogs->Texts(), QStringList({Message("ErrorMessages", "erID16")}));
 }
 
 TEST_F(DeviceUploadTest, WithoutASearchThereIsNoImageToSend) {

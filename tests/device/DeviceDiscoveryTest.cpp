@@ -4,6 +4,7 @@
 #include "platform/SerialPort.h"
 #include "platform/UsbDeviceList.h"
 #include "tests/fixtures/FakeSysfs.h"
+#include "tests/fixtures/NodeHolder.h"
 #include "tools/DeviceSimulator.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,6 @@ private:
 };
 
 TEST_F(DeviceDiscoveryTest, StmDeviceGetsModelAndBoardOfItsSerialNumberAndItsPort) {
-    Tree.AddVirtualTty("tty0");
     Tree.AddPort({"ttyACM0", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort"});
     const TDeviceInfo info = Find();
     EXPECT_TRUE(info.Found);
@@ -84,7 +84,6 @@ TEST_F(DeviceDiscoveryTest, StmSerialOutsideTheTableIsAnUnknownDevice) {
 }
 
 TEST_F(DeviceDiscoveryTest, NoKnownUsbDeviceLeavesTheBridgeUnknown) {
-    Tree.AddVirtualTty("ttyS0");
     Tree.AddPort({"ttyACM0", "2341", "0043", "7543", "Arduino Uno"});
     Tree.AddPort({"ttyUSB0", "0403", "6001", "A50285BI", "FT232R USB UART"}); // another FTDI chip
     Tree.AddPort({"ttyACM1", "0483", "5741", RuvoSerial, "Other STM device"});
@@ -93,6 +92,30 @@ TEST_F(DeviceDiscoveryTest, NoKnownUsbDeviceLeavesTheBridgeUnknown) {
     EXPECT_FALSE(info.Found);
     EXPECT_EQ(info.Model, "");
     EXPECT_EQ(info.ComPort, 0);
+}
+
+// Behind the hub, with a modem of another maker on ttyACM0 and the root hub and the hub above it,
+// each USB device with its own ids: the ids are the device's own, not those of a hub above it.
+TEST_F(DeviceDiscoveryTest, DeviceBehindAHubIsKnownByItsOwnIds) {
+    Tree.AddOtherModem();
+    Tree.AddPort({"ttyACM1", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort"});
+    const TDeviceInfo stm = Find();
+    EXPECT_EQ(stm.Bridge, "STM");
+    EXPECT_EQ(stm.InstanceId, QString("USB\\VID_0483&PID_5740\\") + RuvoSerial);
+    EXPECT_EQ(stm.Board, "KVLRB-MBR002-R-01");
+    EXPECT_EQ(ComPortNode(stm.ComPort), Tree.NodeOf("ttyACM1"));
+
+    TFakeSysfs tree;
+    SetDevicePlatform({tree.Sysfs(), tree.Nodes(), QString()});
+    tree.AddOtherModem();
+    TDeviceSimulator device({{}, ReplyAck, QByteArray::fromHex("1E9647"), 20000});
+    tree.AddPort({"ttyUSB0", "0403", "6015", "DK0ABCDE", "Kavrel Vasko", device.PortPath()});
+    const TDeviceInfo ftdi = Find();
+    EXPECT_EQ(ftdi.Bridge, "FTDI");
+    EXPECT_TRUE(ftdi.Found);
+    EXPECT_EQ(ftdi.Model, "Kavrel Vasko"); // the product string of the FTDI device, not of the hub
+    EXPECT_EQ(ftdi.Mcu, "x64D4");
+    EXPECT_EQ(ComPortNode(ftdi.ComPort), tree.NodeOf("ttyUSB0"));
 }
 
 TEST_F(DeviceDiscoveryTest, FirstKnownDeviceInNodeOrderWins) {
@@ -142,12 +165,24 @@ TEST_F(DeviceDiscoveryTest, FtdiDeviceIsIdentifiedByItsSignature) {
 
 TEST_F(DeviceDiscoveryTest, HeldFtdiPortFailsTheFirstProbeStep) {
     TDeviceSimulator& device = AddFtdi("ttyUSB0", QByteArray::fromHex("1E9746"), "Kavrel Telmo");
-    TSerialPort holder;
-    ASSERT_TRUE(holder.Open(device.PortPath(), 9600, 50));
-    const TDeviceInfo info = Find(dlFtdiStepFailed);
-    EXPECT_EQ(info.ErrorCode, 0u);
-    EXPECT_EQ(FtdiStepLogLine(info.ErrorCode), "FT get COM port failed!");
-    EXPECT_FALSE(info.Found);
+    const auto expectHeld = [&](const char* holder) {
+        SCOPED_TRACE(holder);
+        const TDeviceInfo info = Find(dlFtdiStepFailed);
+        EXPECT_EQ(info.ErrorCode, 0u);
+        EXPECT_EQ(FtdiStepLogLine(info.ErrorCode), "FT get COM port failed!");
+        EXPECT_FALSE(info.Found);
+    };
+    {
+        TSerialPort port;
+        ASSERT_TRUE(port.Open(device.PortPath(), 9600, 50));
+        expectHeld("a port of this program");
+    }
+    {
+        TNodeHolder other(device.PortPath());
+        expectHeld("another program");
+    }
+    EXPECT_TRUE(device.Units().empty());
+    EXPECT_TRUE(Find().Found); // free again
 }
 
 TEST_F(DeviceDiscoveryTest, PortWithoutFriendlyNameBeforeTheDeviceEndsTheSearch) {
@@ -166,14 +201,12 @@ TEST_F(DeviceDiscoveryTest, FriendlyNameTooLongForItsRoomIsAPropertyError) {
 TEST_F(DeviceDiscoveryTest, WithoutTheTtyClassTheUsbDevicesAreListedAndWithoutBothNothing) {
     Tree.AddPort({"ttyACM0", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort"});
     Tree.RemoveTtyClass();
-    Find(dlInvalidHandle);
-
     // The USB devices' names carry no port, so an STM device among them cannot give its number.
-    QDir().mkpath(Tree.Sysfs() + "/bus/usb/devices");
-    ASSERT_TRUE(
-        QFile::link(Tree.Sysfs() + "/devices/pci0000:00/usb1/1-1", Tree.Sysfs() + "/bus/usb/devices/1-1"));
     TDeviceInfo info;
     EXPECT_THROW(TDeviceLink().FindDevice(info), TPortNumberError);
+
+    Tree.RemoveUsbBus();
+    Find(dlInvalidHandle);
 }
 
 TEST(DeviceDiscoveryTexts, PortNumberComesFromTheLastParentheses) {

@@ -29,7 +29,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // 528 text bytes fill a page.
                     TEstimateCase{0, 1, 528, 2}, TEstimateCase{0, 1, 529, 3},
                     TEstimateCase{3990, 10, 12000, 190}, TEstimateCase{4020, 10, 12000, 191},
-                    TEstimateCase{4034, 10, 12000, 192}, TEstimateCase{4021, 10, 17000, 201},
+                    TEstimateCase{4034, 10, 12000, 192},
+                    // After the accepted add of 20 programs: 4,010 programs in 11 complexes.
+                    TEstimateCase{4010, 11, 17000, 201},
                     // Counts past 32 bits do not wrap round to a small estimate.
                     TEstimateCase{0xFFFFFFFFull, 1, 0, (0x100000000ull * 22 + 527) / 528}));
 

@@ -2,6 +2,7 @@
 #include "device/DeviceUploads.h"
 #include "platform/SerialPort.h"
 #include "platform/UsbDeviceList.h"
+#include "tests/fixtures/NodeHolder.h"
 #include "tools/DeviceSimulator.h"
 
 #include <QApplication>
@@ -270,6 +271,18 @@ TEST_F(DeviceUploadsTest, RepliesDecideBetweenNextRecordResendAndGivingUp) {
     }
 }
 
+// A device whose input has stopped takes no more bytes once the line's buffer is full: the upload
+// gives up on the record instead of waiting for it without end, and lets the port go.
+TEST_F(DeviceUploadsTest, RecordThatTheDeviceDoesNotTakeEndsTheUploadWithNoReply) {
+    Start({.StallMs = 5000});
+    WriteImage("base/kvrruvo.enc", ImageRecord(QByteArray(30000, '\x5A')).toHex());
+    EXPECT_EQ(Link().UploadDeviceData(Attached("Kavrel Ruvo", "KVLRB-MBR001-R-01", ""), nullptr, true, 0),
+              dlNoReply);
+    EXPECT_TRUE(Sim->Units().empty()); // it ended while the device still read nothing
+    TSerialPort port;
+    EXPECT_TRUE(port.Open(Sim->PortPath(), 9600, 50));
+}
+
 TEST_F(DeviceUploadsTest, EmptyImageStillOpensThePortAndSendsNoRecord) {
     Start({});
     WriteImage("flash/kvrsarvua.enc", "\r\n");
@@ -315,6 +328,12 @@ TEST_F(DeviceUploadsTest, UnusableImageOrPortLeavesTheDeviceUntouched) {
     EXPECT_EQ(Link().UpdateFirmware(ruvo), dlPortUnavailable);
     EXPECT_EQ(Link().UploadDeviceData(ruvo, nullptr, true, 0), dlPortUnavailable);
     holder.Close();
+    // Another program that has the node open without a lock.
+    {
+        TNodeHolder other(Sim->PortPath());
+        EXPECT_EQ(Link().UpdateFirmware(ruvo), dlPortUnavailable);
+        EXPECT_EQ(Link().UploadDeviceData(ruvo, nullptr, true, 0), dlPortUnavailable);
+    }
 
     EXPECT_TRUE(Sim->Units().empty());
     EXPECT_EQ(Memo.toPlainText(), "");

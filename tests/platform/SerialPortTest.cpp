@@ -1,9 +1,11 @@
 // The serial port against a simulated device on a pseudo-terminal.
 #include "platform/SerialPort.h"
+#include "tests/fixtures/NodeHolder.h"
 #include "tools/DeviceSimulator.h"
 
 #include <QFile>
 
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -12,6 +14,12 @@
 namespace {
 
 constexpr uint32_t ShortTimeout = 50; // ms; a silent line gives up after twice this for one byte
+
+using TClock = std::chrono::steady_clock;
+
+long MsSince(TClock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count();
+}
 
 class SerialPortTest : public testing::Test {
 protected:
@@ -38,6 +46,24 @@ TEST_F(SerialPortTest, SecondOpenOfAHeldPortIsRefusedUntilTheFirstCloses) {
 
     EXPECT_TRUE(first.Close());
     EXPECT_TRUE(second.Open(Device.PortPath(), 230400, ShortTimeout));
+}
+
+// The modem manager probes a new modem-class port without a lock; the port is not ours meanwhile.
+TEST_F(SerialPortTest, PortThatAnotherProcessHasOpenIsRefusedUntilItLetsGo) {
+    TNodeHolder holder(Device.PortPath());
+    TSerialPort port;
+    EXPECT_FALSE(port.Open(Device.PortPath(), 9600, ShortTimeout));
+    EXPECT_FALSE(port.IsOpen());
+    holder.Release();
+    EXPECT_TRUE(port.Open(Device.PortPath(), 9600, ShortTimeout));
+    port.Close();
+
+    // A descriptor of this process does not count: the program itself is not in its own way.
+    const int own = ::open(QFile::encodeName(Device.PortPath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(own, 0);
+    EXPECT_TRUE(port.Open(Device.PortPath(), 9600, ShortTimeout));
+    port.Close();
+    ::close(own);
 }
 
 TEST_F(SerialPortTest, ClosedPortRefusesEveryTransferAndCanBeOpenedAgain) {
@@ -96,20 +122,87 @@ TEST_F(SerialPortTest, UnknownSpeedIsRefusedAndLeavesThePortClosed) {
     EXPECT_TRUE(other.Open(Device.PortPath(), 9600, ShortTimeout)); // nothing left held
 }
 
-class SilentSerialPortTest : public SerialPortTest {
-protected:
-    SilentSerialPortTest() : SerialPortTest({{}, SimSilent, {}, 30000}) {}
+// A read of k bytes with time-out t waits k * t + t in all before it gives up on a silent line.
+struct TSilentReadCase {
+    uint32_t Count;
+    uint32_t Timeout;
 };
 
-TEST_F(SilentSerialPortTest, ReadOnASilentLineFailsAfterItsTimeOut) {
+class SilentLineRead : public testing::TestWithParam<TSilentReadCase> {};
+
+TEST_P(SilentLineRead, GivesUpNoSoonerThanItsTotalTimeOut) {
+    const TSilentReadCase& c = GetParam();
+    TDeviceSimulator device({{}, SimSilent, QByteArray(), 30000});
     TSerialPort port;
-    ASSERT_TRUE(port.Open(Device.PortPath(), 9600, ShortTimeout));
+    ASSERT_TRUE(port.Open(device.PortPath(), 9600, c.Timeout));
     const QByteArray record = QByteArray::fromHex("0000");
     ASSERT_TRUE(port.Write(record.constData(), record.size()));
-    uint8_t reply = 0xEE;
-    EXPECT_FALSE(port.Read(&reply, 1));
-    ASSERT_TRUE(Device.WaitForUnits(1, 2000));
-    EXPECT_EQ(Device.Records()[0], record); // an empty record still goes out
+    uint8_t reply[4] = {};
+    const TClock::time_point start = TClock::now();
+    EXPECT_FALSE(port.Read(reply, c.Count));
+    EXPECT_GE(MsSince(start), static_cast<long>((c.Count + 1) * c.Timeout));
+    ASSERT_TRUE(device.WaitForUnits(1, 2000));
+    EXPECT_EQ(device.Records()[0], record); // an empty record still goes out
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SilentLineRead,
+                         testing::Values(TSilentReadCase{1, 150}, TSilentReadCase{3, 100}));
+
+// The device answers late, or with a pause between the bytes of its answer.
+struct TTimedAnswerCase {
+    const char* Name;
+    QByteArray Answer; // to the identify frame
+    int DelayMs;       // before the first byte
+    int GapMs;         // between two bytes
+    uint32_t Timeout;
+    bool Read;
+};
+
+void PrintTo(const TTimedAnswerCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class TimedAnswerRead : public testing::TestWithParam<TTimedAnswerCase> {};
+
+TEST_P(TimedAnswerRead, ReadsWhatComesWithinTheTotalAndTheInterval) {
+    const TTimedAnswerCase& c = GetParam();
+    TDeviceSimulator device({.Signature = c.Answer, .ReplyDelayMs = c.DelayMs, .ReplyGapMs = c.GapMs});
+    TSerialPort port;
+    ASSERT_TRUE(port.Open(device.PortPath(), 9600, c.Timeout));
+    const TCommandFrame frame = DeviceCommandFrame(CommandIdentify);
+    ASSERT_TRUE(port.Write(frame.data(), frame.size()));
+    QByteArray got(c.Answer.size(), '\0');
+    EXPECT_EQ(port.Read(got.data(), got.size()), c.Read);
+    if (c.Read)
+        EXPECT_EQ(got, c.Answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TimedAnswerRead,
+    testing::Values(
+        // One byte may come as late as t after the first t: here at 1.5 t.
+        TTimedAnswerCase{"LateByteWithinTheTotal", QByteArray::fromHex("11"), 750, 0, 500, true},
+        // Before the first byte the interval does not count, only the total.
+        TTimedAnswerCase{"FirstByteAfterMoreThanTheInterval", QByteArray::fromHex("1E9746"), 400, 0, 300,
+                         true},
+        TTimedAnswerCase{"GapShorterThanTheInterval", QByteArray::fromHex("1E97"), 0, 100, 300, true},
+        // Well inside the total of 3 t, but more than t between the two bytes.
+        TTimedAnswerCase{"GapLongerThanTheInterval", QByteArray::fromHex("1E97"), 0, 500, 300, false}),
+    [](const testing::TestParamInfo<TTimedAnswerCase>& info) { return std::string(info.param.Name); });
+
+// A device whose input has stopped: the line's buffer fills and nothing more goes out.
+TEST(SerialPortWrite, WriteThatTheLineDoesNotTakeGivesUpAfterTheTimeItsBytesNeed) {
+    TDeviceSimulator device({.StallMs = 5000});
+    TSerialPort port;
+    ASSERT_TRUE(port.Open(device.PortPath(), 921600, ShortTimeout));
+    const QByteArray record = ImageRecord(QByteArray(65535, '\x5A'));
+    const TClock::time_point start = TClock::now();
+    EXPECT_FALSE(port.Write(record.constData(), record.size()));
+    // 10 bits a byte at 921600 baud: the line needs 711 ms for these 65,537 bytes.
+    EXPECT_GE(MsSince(start), 711);
+    EXPECT_TRUE(device.Units().empty()); // it gave up while the device still read nothing
+    EXPECT_TRUE(port.Close());
+    EXPECT_TRUE(port.Open(device.PortPath(), 9600, ShortTimeout));
 }
 
 class ShortAnswerSerialPortTest : public SerialPortTest {
