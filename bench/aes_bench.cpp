@@ -35,34 +35,39 @@ void SetThroughput(benchmark::State& state, size_t bytesPerIteration) {
     state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
 }
 
-void BM_OurAesEncrypt(benchmark::State& state) {
+// Our cryptor over the buffer: one call per block, or the whole buffer in one call as the page
+// ciphers hand over runs of blocks.
+void RunOurCryptor(benchmark::State& state, bool encrypt, bool wholeBuffer) {
     const int bits = int(state.range(0));
     const auto key = RandomBytes(32, 1);
     auto data = RandomBytes(BufferBytes, 2);
     TFDBlockAESCryptor cryptor;
-    cryptor.Initialize(key.data(), bits, true);
+    cryptor.Initialize(key.data(), bits, encrypt);
     for (auto _ : state) {
-        for (size_t i = 0; i < data.size(); i += 16)
-            cryptor.Encrypt(&data[i]);
+        if (wholeBuffer)
+            cryptor.EncryptBlocks(data.data(), data.data(), data.size() / 16);
+        else if (encrypt)
+            for (size_t i = 0; i < data.size(); i += 16)
+                cryptor.Encrypt(&data[i]);
+        else
+            for (size_t i = 0; i < data.size(); i += 16)
+                cryptor.Decrypt(&data[i]);
         benchmark::DoNotOptimize(data.data());
         benchmark::ClobberMemory();
     }
     SetThroughput(state, BufferBytes);
 }
 
+void BM_OurAesEncrypt(benchmark::State& state) {
+    RunOurCryptor(state, true, false);
+}
+
+void BM_OurAesEncryptBlocks(benchmark::State& state) {
+    RunOurCryptor(state, true, true);
+}
+
 void BM_OurAesDecrypt(benchmark::State& state) {
-    const int bits = int(state.range(0));
-    const auto key = RandomBytes(32, 1);
-    auto data = RandomBytes(BufferBytes, 2);
-    TFDBlockAESCryptor cryptor;
-    cryptor.Initialize(key.data(), bits, false);
-    for (auto _ : state) {
-        for (size_t i = 0; i < data.size(); i += 16)
-            cryptor.Decrypt(&data[i]);
-        benchmark::DoNotOptimize(data.data());
-        benchmark::ClobberMemory();
-    }
-    SetThroughput(state, BufferBytes);
+    RunOurCryptor(state, false, false);
 }
 
 // OpenSSL over the same buffer in one call, with whatever implementation it picks (AES-NI where
@@ -125,6 +130,7 @@ void BM_CipherAESProcess(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OurAesEncrypt)->Arg(128)->Arg(192)->Arg(256);
+BENCHMARK(BM_OurAesEncryptBlocks)->Arg(128)->Arg(192)->Arg(256);
 BENCHMARK(BM_OurAesDecrypt)->Arg(128)->Arg(192)->Arg(256);
 BENCHMARK(BM_OpenSslAesEncrypt)->Arg(128)->Arg(192)->Arg(256);
 BENCHMARK(BM_OpenSslAesEncryptPerBlock)->Arg(128)->Arg(192)->Arg(256);
@@ -141,15 +147,20 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const auto& times = reporter.Times();
+    std::printf("AES block cipher on %s\n",
+                TFDBlockAESCryptor::HardwareAvailable() && !TFDBlockAESCryptor::TableCodeForced()
+                    ? "the processor's AES instructions"
+                    : "the table code");
     for (const char* bits : {"128", "192", "256"}) {
         const auto ours = times.find(std::string("BM_OurAesEncrypt/") + bits);
+        const auto ourBlocks = times.find(std::string("BM_OurAesEncryptBlocks/") + bits);
         const auto bulk = times.find(std::string("BM_OpenSslAesEncrypt/") + bits);
         const auto perBlock = times.find(std::string("BM_OpenSslAesEncryptPerBlock/") + bits);
-        if (ours == times.end() || bulk == times.end() || perBlock == times.end())
+        if (ours == times.end() || ourBlocks == times.end() || bulk == times.end() || perBlock == times.end())
             continue;
-        std::printf("AES-%s encryption, our time / OpenSSL time: %.2f (OpenSSL one call per buffer), "
-                    "%.2f (OpenSSL one call per block)\n",
-                    bits, ours->second / bulk->second, ours->second / perBlock->second);
+        std::printf("AES-%s encryption, our time / OpenSSL time: %.2f (both one call per buffer), "
+                    "%.2f (both one call per block)\n",
+                    bits, ourBlocks->second / bulk->second, ours->second / perBlock->second);
     }
     return 0;
 }

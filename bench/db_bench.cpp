@@ -1,5 +1,7 @@
-// What the page codec costs: the page callback alone on a 4096-byte page, and a full-table scan and
-// a batch of inserts on a keyed database against the same on a plain one, measured in one run.
+// What the page codec costs: the page callback alone on a 4096-byte page against OpenSSL's
+// AES-256-CBC encryption of 4 KiB buffers (the same serial chain as the page tag), and a cold
+// full-table read and a batch of inserts on a keyed database against the same on a plain one,
+// all measured in one run.
 #include "crypto/Codec.h"
 #include "platform/DbConnection.h"
 
@@ -7,6 +9,7 @@
 #include "fixtures/CodecRecord.h"
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
 #include <QString>
 #include <QTemporaryDir>
@@ -88,12 +91,32 @@ void BM_PageDecipher(benchmark::State& state) {
     SetPageThroughput(state);
 }
 
+// The reference for a page: AES-256-CBC encryption of a 4 KiB buffer, one call per buffer, with
+// whatever implementation OpenSSL picks (AES instructions where the processor has them).
+void BM_OpenSslCbcEncrypt(benchmark::State& state) {
+    const std::vector<uint8_t> key = MakePage(2), iv = MakePage(3), plain = MakePage(4);
+    std::vector<uint8_t> out(PageSize + 16);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key.data(), iv.data());
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    for (auto _ : state) {
+        int length = 0;
+        EVP_EncryptUpdate(ctx, out.data(), &length, plain.data(), PageSize);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    EVP_CIPHER_CTX_free(ctx);
+    SetPageThroughput(state);
+}
+
 BENCHMARK(BM_PageEncipher);
 BENCHMARK(BM_PageDecipher);
+BENCHMARK(BM_OpenSslCbcEncrypt);
 
 // ---- keyed against plain databases -----------------------------------------------------------
 
-constexpr int ScanRows = 20000;
+// About 45 MB of rows for the scan, so that the read is dominated by the pages, not by opening.
+constexpr int ScanRows = 220000;
 constexpr int InsertRows = 2000;
 const QString Password = "benchmark password";
 
@@ -167,9 +190,9 @@ const TBenchFiles& Files() {
     return *GFiles;
 }
 
-// SELECT of every row on a connection opened for the round, so every page comes from the file
-// (and through the codec) rather than from the connection's page cache. Opening and closing are
-// left out of the time.
+// Cold full-table read: SELECT of every row on a connection opened for the round, so every page
+// comes from the file (and through the codec) rather than from the connection's page cache. Opening and
+// closing are left out of the time.
 void BM_Scan(benchmark::State& state) {
     const bool keyed = state.range(0) != 0;
     const QString file = Files().ScanFile(keyed);
@@ -232,8 +255,14 @@ BENCHMARK(BM_Insert)
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // The repetitions of the keyed and the plain runs take turns, so that a change of load on the
+    // machine falls on both sides of a ratio. A flag given on the command line still wins.
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     TRecordingReporter reporter;
     try {
@@ -246,17 +275,21 @@ int main(int argc, char** argv) {
     GFiles.reset();
 
     const auto& times = reporter.Times();
-    auto ratio = [&](const char* name) {
-        const auto plain = times.find(std::string(name) + "/keyed:0");
-        const auto keyed = times.find(std::string(name) + "/keyed:1");
-        return plain == times.end() || keyed == times.end() ? -1.0 : keyed->second / plain->second;
+    auto time = [&](const std::string& name) {
+        const auto it = times.find(name);
+        return it == times.end() ? -1.0 : it->second;
     };
-    const double scan = ratio("BM_Scan"), insert = ratio("BM_Insert");
-    if (scan >= 0 && insert >= 0)
-        std::printf("scan keyed/plain = %.2f, insert keyed/plain = %.2f\n", scan, insert);
-    else if (scan >= 0)
-        std::printf("scan keyed/plain = %.2f\n", scan);
-    else if (insert >= 0)
-        std::printf("insert keyed/plain = %.2f\n", insert);
+    auto printRatio = [](const char* words, double numerator, double denominator) {
+        if (numerator > 0 && denominator > 0)
+            std::printf("%s: %.2f\n", words, numerator / denominator);
+    };
+    // Throughputs are inverse times: page MB/s / OpenSSL MB/s is OpenSSL time / page time.
+    const double cbc = time("BM_OpenSslCbcEncrypt/");
+    printRatio("aes-256 page encipher MB/s / OpenSSL AES-256-CBC encryption of 4 KiB buffers MB/s", cbc,
+               time("BM_PageEncipher/"));
+    printRatio("aes-256 page decipher MB/s / OpenSSL AES-256-CBC encryption of 4 KiB buffers MB/s", cbc,
+               time("BM_PageDecipher/"));
+    printRatio("cold full-table read, keyed / plain", time("BM_Scan/keyed:1"), time("BM_Scan/keyed:0"));
+    printRatio("a batch of inserts, keyed / plain", time("BM_Insert/keyed:1"), time("BM_Insert/keyed:0"));
     return 0;
 }

@@ -2,7 +2,12 @@
 // round-key XOR, on the state held as four big-endian column words.
 #include "crypto/AesBlockCryptor.h"
 
+#include "crypto/AesInstructions.h"
+
 #include <array>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -120,7 +125,30 @@ inline uint32_t InvMixColumn(uint32_t w) {
            Td3[SBox[w & 0xFF]];
 }
 
+std::atomic<bool> gForceTableCode{std::getenv("KAVREL_AES_TABLES") != nullptr};
+
+inline void XorBlock(uint8_t* dst, const uint8_t* a, const uint8_t* b) {
+    for (int i = 0; i < 16; ++i)
+        dst[i] = uint8_t(a[i] ^ b[i]);
+}
+
+inline void SetCounter(uint8_t block[16], size_t i) {
+    StoreBE(block + 12, uint32_t(i));
+}
+
 } // namespace
+
+void TFDBlockAESCryptor::ForceTableCode(bool force) {
+    gForceTableCode.store(force);
+}
+
+bool TFDBlockAESCryptor::TableCodeForced() {
+    return gForceTableCode.load();
+}
+
+bool TFDBlockAESCryptor::HardwareAvailable() {
+    return AesInstructionsAvailable();
+}
 
 bool TFDBlockAESCryptor::Initialize(const void* AKey, int AKeySize, bool AEncrypt) {
     int keyWords;
@@ -143,6 +171,9 @@ bool TFDBlockAESCryptor::Initialize(const void* AKey, int AKeySize, bool AEncryp
         ExpandEncryptionKey(key, keyWords);
     else
         ExpandDecryptionKey(key, keyWords);
+    for (int i = 0; i < 4 * (FRounds + 1); ++i)
+        StoreBE(FRoundKeyBytes + 4 * i, FRK[i]);
+    FHardware = !gForceTableCode.load() && AesInstructionsAvailable();
     FInitialized = true;
     return true;
 }
@@ -201,6 +232,68 @@ void TFDBlockAESCryptor::InvertKeySchedule(int rounds) {
 }
 
 void TFDBlockAESCryptor::Encrypt(const uint8_t* BI, uint8_t* BO) const {
+    EncryptBlocks(BI, BO, 1);
+}
+
+void TFDBlockAESCryptor::Decrypt(const uint8_t* BI, uint8_t* BO) const {
+    DecryptBlocks(BI, BO, 1);
+}
+
+void TFDBlockAESCryptor::EncryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const {
+    if (FHardware) {
+        AesInstructionsEncrypt({FRoundKeyBytes, FRounds}, in, out, count);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        TableEncrypt(in + 16 * i, out + 16 * i);
+}
+
+void TFDBlockAESCryptor::DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const {
+    if (FHardware) {
+        AesInstructionsDecrypt({FRoundKeyBytes, FRounds}, in, out, count);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        TableDecrypt(in + 16 * i, out + 16 * i);
+}
+
+void TFDBlockAESCryptor::CounterXor(const uint8_t counter[16], const uint8_t* in, uint8_t* out,
+                                    size_t count) const {
+    if (FHardware) {
+        AesInstructionsCounter({FRoundKeyBytes, FRounds}, counter, in, out, count);
+        return;
+    }
+    uint8_t block[16], keyStream[16];
+    std::memcpy(block, counter, 16);
+    for (size_t i = 0; i < count; ++i) {
+        SetCounter(block, i);
+        TableEncrypt(block, keyStream);
+        XorBlock(out + 16 * i, in + 16 * i, keyStream);
+    }
+}
+
+void TFDBlockAESCryptor::CounterXorWithMac(const TFDBlockAESCryptor& mac, bool macOverOutput, uint8_t tag[16],
+                                           const uint8_t counter[16], const uint8_t* in, uint8_t* out,
+                                           size_t count) const {
+    if (FHardware && mac.FHardware) {
+        AesInstructionsCounterWithMac({FRoundKeyBytes, FRounds}, {mac.FRoundKeyBytes, mac.FRounds}, counter,
+                                      in, out, count, macOverOutput, tag);
+        return;
+    }
+    uint8_t block[16], keyStream[16], input[16], output[16];
+    std::memcpy(block, counter, 16);
+    for (size_t j = 0; j < count; ++j) {
+        std::memcpy(input, in + 16 * j, 16);
+        SetCounter(block, j);
+        TableEncrypt(block, keyStream);
+        XorBlock(output, input, keyStream);
+        std::memcpy(out + 16 * j, output, 16);
+        XorBlock(tag, tag, macOverOutput ? output : input);
+        mac.TableEncrypt(tag, tag);
+    }
+}
+
+void TFDBlockAESCryptor::TableEncrypt(const uint8_t* BI, uint8_t* BO) const {
     const uint32_t* rk = FRK;
     uint32_t s0 = LoadBE(BI) ^ rk[0];
     uint32_t s1 = LoadBE(BI + 4) ^ rk[1];
@@ -233,7 +326,7 @@ void TFDBlockAESCryptor::Encrypt(const uint8_t* BI, uint8_t* BO) const {
     StoreBE(BO + 12, o3);
 }
 
-void TFDBlockAESCryptor::Decrypt(const uint8_t* BI, uint8_t* BO) const {
+void TFDBlockAESCryptor::TableDecrypt(const uint8_t* BI, uint8_t* BO) const {
     const uint32_t* rk = FRK;
     uint32_t s0 = LoadBE(BI) ^ rk[0];
     uint32_t s1 = LoadBE(BI + 4) ^ rk[1];

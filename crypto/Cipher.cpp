@@ -228,7 +228,7 @@ int32_t TFDCipherAES::Process(const void* ApIn, void* ApOut, int32_t ACount, uin
     auto* out = static_cast<uint8_t*>(ApOut);
     const int32_t k = ACount;
 
-    uint8_t iv[16], counter[16], tag[16], keyStream[16], cipherBlock[16];
+    uint8_t iv[16], counter[16], tag[16];
     if (AEncrypt) {
         const int32_t r = NextIV(iv);
         if (r != cpDone)
@@ -240,28 +240,16 @@ int32_t TFDCipherAES::Process(const void* ApIn, void* ApOut, int32_t ACount, uin
     XorInPlace(tag, iv);
     fMac->Encrypt(tag);
 
+    // The whole page in one pass: the tag chain runs over the ciphertext blocks either way.
+    const size_t dataBlocks = size_t(k - 2);
     if (AEncrypt) {
         std::memcpy(out, iv, 16);
-        for (int32_t j = 0; j < k - 2; ++j) {
-            StoreBE32(counter + 12, uint32_t(j));
-            fEncryptor->Encrypt(counter, keyStream);
-            XorBlock(cipherBlock, in + 16 * size_t(j), keyStream);
-            std::memcpy(out + 16 * size_t(j + 1), cipherBlock, 16);
-            XorInPlace(tag, cipherBlock);
-            fMac->Encrypt(tag);
-        }
+        fEncryptor->CounterXorWithMac(*fMac, true, tag, counter, in, out + 16, dataBlocks);
         std::memcpy(out + 16 * size_t(k - 1), tag, 16);
         return cpDone;
     }
 
-    for (int32_t j = 0; j < k - 2; ++j) {
-        const uint8_t* c = in + 16 * size_t(j + 1);
-        XorInPlace(tag, c);
-        fMac->Encrypt(tag);
-        StoreBE32(counter + 12, uint32_t(j));
-        fEncryptor->Encrypt(counter, keyStream);
-        XorBlock(out + 16 * size_t(j), c, keyStream);
-    }
+    fEncryptor->CounterXorWithMac(*fMac, false, tag, counter, in + 16, out, dataBlocks);
     const bool match = std::memcmp(in + 16 * size_t(k - 1), tag, 16) == 0;
     std::memset(out + 16 * size_t(k - 2), 0, 32);
     return match ? cpDone : cpTagMismatch;
@@ -286,26 +274,19 @@ int32_t TFDCipherAESCTR::Process(const void* ApIn, void* ApOut, int32_t ACount, 
     auto* out = static_cast<uint8_t*>(ApOut);
     const int32_t k = ACount;
 
-    uint8_t counter[16], keyStream[16];
+    uint8_t counter[16];
+    const size_t dataBlocks = size_t(k - 1);
     if (AEncrypt) {
         const int32_t r = NextIV(counter);
         if (r != cpDone)
             return r;
         std::memcpy(out, counter, 16);
-        for (int32_t i = 0; i < k - 1; ++i) {
-            StoreBE32(counter + 12, uint32_t(i));
-            fEncryptor->Encrypt(counter, keyStream);
-            XorBlock(out + 16 * size_t(i + 1), in + 16 * size_t(i), keyStream);
-        }
+        fEncryptor->CounterXor(counter, in, out + 16, dataBlocks);
         return cpDone;
     }
 
     std::memcpy(counter, in, 16);
-    for (int32_t i = 0; i < k - 1; ++i) {
-        StoreBE32(counter + 12, uint32_t(i));
-        fEncryptor->Encrypt(counter, keyStream);
-        XorBlock(out + 16 * size_t(i), in + 16 * size_t(i + 1), keyStream);
-    }
+    fEncryptor->CounterXor(counter, in + 16, out, dataBlocks);
     std::memset(out + 16 * size_t(k - 1), 0, 16);
     return cpDoneUnchecked;
 }
@@ -365,12 +346,11 @@ int32_t TFDCipherAESECB::Process(const void* ApIn, void* ApOut, int32_t ACount, 
         return cpNoCryptor;
     const auto* in = static_cast<const uint8_t*>(ApIn);
     auto* out = static_cast<uint8_t*>(ApOut);
-    for (int32_t i = 0; i < ACount; ++i) {
-        if (AEncrypt)
-            cryptor->Encrypt(in + 16 * size_t(i), out + 16 * size_t(i));
-        else
-            cryptor->Decrypt(in + 16 * size_t(i), out + 16 * size_t(i));
-    }
+    const size_t count = ACount > 0 ? size_t(ACount) : 0;
+    if (AEncrypt)
+        cryptor->EncryptBlocks(in, out, count);
+    else
+        cryptor->DecryptBlocks(in, out, count);
     return cpDoneUnchecked;
 }
 

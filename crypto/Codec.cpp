@@ -251,6 +251,11 @@ void CodecGetKey(sqlite3* db, int index, const void** key, int32_t* n) {
 extern "C" {
 
 int sqlite3_key(sqlite3* db, const void* key, int n) {
+    // Keying a file that the codec does not see would leave it in the clear.
+    if (db && key && n > 0 && !EngineDatabaseName(db, 0)) {
+        EngineSetError(db, 1, "Cipher: the database file is not opened through the codec");
+        return 1;
+    }
     if (db && key && n > 0) {
         CodecAttach(db, 0, key, n); // a refused second key is only stored as the codec error
         return 0;

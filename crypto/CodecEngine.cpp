@@ -21,6 +21,16 @@ enum class FileKind { MainDb, MainJournal, Other };
 // Where the journal's record parser stands: records are page number (4 bytes), page image, checksum.
 enum class JournalStep { ExpectPageNumber, ExpectImage, ExpectChecksum };
 
+// The journal record just read back for a playback: the engine writes the page it was given back
+// to the database right after reading the record's checksum, and that write stores the record's
+// bytes as they are.
+struct TPlayback {
+    bool Pending = false;
+    uint32_t PageNumber = 0;
+    std::vector<uint8_t> Stored; // the record's image as the journal holds it
+    std::vector<uint8_t> Given;  // the image handed to the engine
+};
+
 struct TCodecFile {
     sqlite3_file Base; // must stay first: SQLite sees this struct as its sqlite3_file
     sqlite3_file* Real;
@@ -32,16 +42,19 @@ struct TCodecFile {
     TCodecFree Free;
     int PageSize;
     std::vector<uint8_t>* Scratch;
-    // Main journal: its database and the record parser of writes and of reads.
+    TPlayback* Playback; // main database only
+    // Main journal: its database and the record parser of writes and of reads. The checksum
+    // shifts turn the engine's record checksum, taken over the image it sees, into the one over
+    // the image stored, and back.
     TCodecFile* MainDb;
     JournalStep WriteStep;
     sqlite3_int64 WriteRecordOffset;
     uint32_t WritePageNumber;
+    uint32_t WriteChecksumShift;
     JournalStep ReadStep;
     sqlite3_int64 ReadRecordOffset;
     uint32_t ReadPageNumber;
-    // Main database: a journal image was read back, so the writes that follow restore old pages.
-    bool Restoring;
+    uint32_t ReadChecksumShift;
 };
 
 sqlite3_vfs* UnixVfs = nullptr;
@@ -55,6 +68,23 @@ bool IsPageSize(int n) {
 uint32_t ReadBE32(const void* data) {
     const auto* b = static_cast<const uint8_t*>(data);
     return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+}
+
+void WriteBE32(uint32_t value, void* data) {
+    auto* b = static_cast<uint8_t*>(data);
+    b[0] = static_cast<uint8_t>(value >> 24);
+    b[1] = static_cast<uint8_t>(value >> 16);
+    b[2] = static_cast<uint8_t>(value >> 8);
+    b[3] = static_cast<uint8_t>(value);
+}
+
+// The bytes of a page image that the engine's journal record checksum adds to the header's nonce:
+// every 200th byte counted from the end, byte 0 excluded.
+uint32_t ChecksumSample(const uint8_t* image, int pageSize) {
+    uint32_t sum = 0;
+    for (int i = pageSize - 200; i > 0; i -= 200)
+        sum += image[i];
+    return sum;
 }
 
 TCodecFile* AsCodecFile(sqlite3_file* file) {
@@ -96,14 +126,27 @@ int DecipherInPlace(TCodecFile* db, void* page, uint32_t pageNumber) {
     return db->Transform(db->Codec, page, pageNumber, CdReadPage) ? SQLITE_OK : SQLITE_IOERR_READ;
 }
 
+// A short read is zero-filled. A page wholly past the end of the file was never written and is a
+// zero page to the engine; a page cut short is damaged and goes to the codec like any other page.
+bool PageCutShort(TCodecFile* db, sqlite3_int64 pageStart) {
+    sqlite3_int64 size = 0;
+    return db->Real->pMethods->xFileSize(db->Real, &size) == SQLITE_OK && size > pageStart;
+}
+
+int ReadWholePage(TCodecFile* db, void* page, int pageSize, sqlite3_int64 pageStart) {
+    const int rc = db->Real->pMethods->xRead(db->Real, page, pageSize, pageStart);
+    if (rc == SQLITE_IOERR_SHORT_READ && !PageCutShort(db, pageStart))
+        return rc;
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+        return rc;
+    return DecipherInPlace(db, page, static_cast<uint32_t>(pageStart / pageSize + 1));
+}
+
 int MainDbRead(TCodecFile* db, void* buffer, int amount, sqlite3_int64 offset) {
+    db->Playback->Pending = false;
     const int pageSize = KnownPageSize(db);
-    if (amount == pageSize && offset % pageSize == 0) {
-        const int rc = db->Real->pMethods->xRead(db->Real, buffer, amount, offset);
-        if (rc != SQLITE_OK)
-            return rc; // a short read past the end is zero-filled: a page never written
-        return DecipherInPlace(db, buffer, static_cast<uint32_t>(offset / pageSize + 1));
-    }
+    if (amount == pageSize && offset % pageSize == 0)
+        return ReadWholePage(db, buffer, pageSize, offset);
     // Bytes 16..95 of page 1 are stored as they are.
     if (offset >= 16 && offset + amount <= 96)
         return db->Real->pMethods->xRead(db->Real, buffer, amount, offset);
@@ -113,16 +156,13 @@ int MainDbRead(TCodecFile* db, void* buffer, int amount, sqlite3_int64 offset) {
         return SQLITE_IOERR_READ;
     std::vector<uint8_t>& scratch = *db->Scratch;
     scratch.resize(pageSize);
-    const int rc = db->Real->pMethods->xRead(db->Real, scratch.data(), pageSize, pageStart);
+    const int rc = ReadWholePage(db, scratch.data(), pageSize, pageStart);
     if (rc == SQLITE_IOERR_SHORT_READ) {
         std::memset(buffer, 0, amount);
         return rc;
     }
     if (rc != SQLITE_OK)
         return rc;
-    const int decipher = DecipherInPlace(db, scratch.data(), static_cast<uint32_t>(pageStart / pageSize + 1));
-    if (decipher != SQLITE_OK)
-        return decipher;
     std::memcpy(buffer, scratch.data() + (offset - pageStart), amount);
     return SQLITE_OK;
 }
@@ -136,11 +176,18 @@ int MainDbWrite(TCodecFile* db, const void* data, int amount, sqlite3_int64 offs
     const uint32_t pageNumber = static_cast<uint32_t>(offset / amount + 1);
     if (pageNumber == 1 && StoredSize(static_cast<const uint8_t*>(data) + 16) != amount)
         return SQLITE_IOERR_WRITE; // page 1 of another page size: see the page_size pragma
-    // The codec may not change the engine's page, so it works on a copy.
-    std::vector<uint8_t>& scratch = *db->Scratch;
-    scratch.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + amount);
-    const int operation = db->Restoring ? CdWriteJournal : CdWritePage;
-    const void* enciphered = db->Transform(db->Codec, scratch.data(), pageNumber, operation);
+    // A playback restores the page as the journal stored it: enciphered by the key the page had
+    // before the transaction, whatever key (if any) the engine deciphered the record with.
+    TPlayback& playback = *db->Playback;
+    const bool restoring = playback.Pending && playback.PageNumber == pageNumber &&
+                           playback.Given.size() == static_cast<size_t>(amount) &&
+                           std::memcmp(playback.Given.data(), data, amount) == 0;
+    playback.Pending = false;
+    if (restoring)
+        return db->Real->pMethods->xWrite(db->Real, playback.Stored.data(), amount, offset);
+    // Enciphering leaves the engine's page as it is and gives its own buffer back, so the page is
+    // handed over without a copy.
+    const void* enciphered = db->Transform(db->Codec, const_cast<void*>(data), pageNumber, CdWritePage);
     if (!enciphered)
         return SQLITE_IOERR_WRITE;
     return db->Real->pMethods->xWrite(db->Real, enciphered, amount, offset);
@@ -166,15 +213,18 @@ TCodecFile* KeyedDatabase(TCodecFile* journal) {
     return (journal->MainDb && journal->MainDb->Codec) ? journal->MainDb : nullptr;
 }
 
+// Records are stored self-consistent: the image enciphered and the checksum taken over the bytes
+// stored. So any opener, even one without the key, finds every record valid, and a playback that
+// writes back the stored bytes restores the pages enciphered as they were.
 int JournalWrite(TCodecFile* journal, const void* data, int amount, sqlite3_int64 offset) {
     sqlite3_file* real = journal->Real;
     TCodecFile* db = KeyedDatabase(journal);
+    if (journal->MainDb)
+        journal->MainDb->Playback->Pending = false;
     // A write at the start is a new (or zeroed) header: the record sequence restarts.
     if (offset == 0 ||
         (journal->WriteStep == JournalStep::ExpectPageNumber && IsJournalHeader(data, amount))) {
         journal->WriteStep = JournalStep::ExpectPageNumber;
-        if (journal->MainDb)
-            journal->MainDb->Restoring = false;
         return real->pMethods->xWrite(real, data, amount, offset);
     }
     switch (journal->WriteStep) {
@@ -189,22 +239,27 @@ int JournalWrite(TCodecFile* journal, const void* data, int amount, sqlite3_int6
         if (offset == journal->WriteRecordOffset + 4 && IsPageSize(amount)) {
             journal->WriteStep = JournalStep::ExpectChecksum;
             journal->WriteRecordOffset = offset + amount;
+            journal->WriteChecksumShift = 0;
             if (!db)
                 return real->pMethods->xWrite(real, data, amount, offset);
             SetPageSize(db, amount);
             std::vector<uint8_t>& scratch = *journal->Scratch;
             scratch.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + amount);
-            const void* enciphered =
-                db->Transform(db->Codec, scratch.data(), journal->WritePageNumber, CdWriteJournal);
+            const auto* enciphered = static_cast<const uint8_t*>(
+                db->Transform(db->Codec, scratch.data(), journal->WritePageNumber, CdWriteJournal));
             if (!enciphered)
                 return SQLITE_IOERR_WRITE;
+            journal->WriteChecksumShift = ChecksumSample(enciphered, amount) -
+                                          ChecksumSample(static_cast<const uint8_t*>(data), amount);
             return real->pMethods->xWrite(real, enciphered, amount, offset);
         }
         break;
     case JournalStep::ExpectChecksum:
         if (amount == 4 && offset == journal->WriteRecordOffset) {
             journal->WriteStep = JournalStep::ExpectPageNumber;
-            return real->pMethods->xWrite(real, data, amount, offset);
+            uint8_t checksum[4];
+            WriteBE32(ReadBE32(data) + journal->WriteChecksumShift, checksum);
+            return real->pMethods->xWrite(real, checksum, 4, offset);
         }
         break;
     }
@@ -214,9 +269,24 @@ int JournalWrite(TCodecFile* journal, const void* data, int amount, sqlite3_int6
 
 int JournalRead(TCodecFile* journal, void* buffer, int amount, sqlite3_int64 offset) {
     sqlite3_file* real = journal->Real;
+    TCodecFile* db = KeyedDatabase(journal);
+    if (journal->MainDb)
+        journal->MainDb->Playback->Pending = false;
     const int rc = real->pMethods->xRead(real, buffer, amount, offset);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
+        journal->ReadStep = JournalStep::ExpectPageNumber;
         return rc;
+    }
+    if (amount == 4 && journal->ReadStep == JournalStep::ExpectChecksum &&
+        offset == journal->ReadRecordOffset) {
+        journal->ReadStep = JournalStep::ExpectPageNumber;
+        if (!db)
+            return rc;
+        // Valid for the image handed over exactly when it was valid for the image stored.
+        WriteBE32(ReadBE32(buffer) + journal->ReadChecksumShift, buffer);
+        db->Playback->Pending = true;
+        return rc;
+    }
     if (amount == 4) {
         journal->ReadPageNumber = ReadBE32(buffer);
         journal->ReadRecordOffset = offset;
@@ -226,19 +296,28 @@ int JournalRead(TCodecFile* journal, void* buffer, int amount, sqlite3_int64 off
     const bool image = journal->ReadStep == JournalStep::ExpectImage &&
                        offset == journal->ReadRecordOffset + 4 && IsPageSize(amount);
     journal->ReadStep = JournalStep::ExpectPageNumber;
-    TCodecFile* db = KeyedDatabase(journal);
     if (!image || !db)
         return rc;
+    journal->ReadStep = JournalStep::ExpectChecksum;
+    journal->ReadRecordOffset = offset + amount;
     SetPageSize(db, amount);
-    // What is read back here is written back to the database as the old page.
-    db->Restoring = true;
-    if (db->Transform(db->Codec, buffer, journal->ReadPageNumber, CdReadPage))
-        return SQLITE_OK;
-    // A record left over from an earlier transaction (the journal file lives on in exclusive
-    // mode) does not decipher under its new page number; handed over as stored, it fails the
-    // engine's record checksum and ends the playback there. Under a wrong key, though, the
-    // journal must stay untouched for the right one: the read fails.
-    return DatabaseKeyIsRight(db) ? SQLITE_OK : SQLITE_IOERR_READ;
+    TPlayback& playback = *db->Playback;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    playback.PageNumber = journal->ReadPageNumber;
+    playback.Stored.assign(bytes, bytes + amount);
+    if (!db->Transform(db->Codec, buffer, journal->ReadPageNumber, CdReadPage)) {
+        // Under a key that does not open the database the journal stays untouched for the right
+        // one. Under the right key the record is one the key cannot read (left from an earlier
+        // transaction, or saved under the key before a key change): it goes over as stored, and
+        // its checksum decides.
+        if (!DatabaseKeyIsRight(db))
+            return SQLITE_IOERR_READ;
+        std::memcpy(buffer, playback.Stored.data(), amount);
+    }
+    playback.Given.assign(bytes, bytes + amount);
+    journal->ReadChecksumShift =
+        ChecksumSample(bytes, amount) - ChecksumSample(playback.Stored.data(), amount);
+    return SQLITE_OK;
 }
 
 // ---- io methods --------------------------------------------------------------------------
@@ -251,6 +330,8 @@ int CodecClose(sqlite3_file* file) {
     self->Codec = nullptr;
     delete self->Scratch;
     self->Scratch = nullptr;
+    delete self->Playback;
+    self->Playback = nullptr;
     return rc;
 }
 
@@ -306,6 +387,10 @@ char* Message(const char* text) {
     return sqlite3_mprintf("%s", text);
 }
 
+bool KeepsTemporaryDataInMemory(const char* value) {
+    return value && (sqlite3_stricmp(value, "memory") == 0 || std::strcmp(value, "2") == 0);
+}
+
 // Pragmas that would bypass the codec on a keyed database, and the key pragmas, which this
 // engine does not take: a key is given only through the data-access layer.
 int CodecPragma(TCodecFile* self, char** args) {
@@ -336,8 +421,7 @@ int CodecPragma(TCodecFile* self, char** args) {
             return SQLITE_ERROR;
         }
     }
-    if (keyed && is("temp_store") && value && sqlite3_stricmp(value, "memory") != 0 &&
-        std::strcmp(value, "2") != 0) {
+    if (keyed && is("temp_store") && value && !KeepsTemporaryDataInMemory(value)) {
         args[0] = Message("Cipher: temporary files must stay in memory for an encrypted database");
         return SQLITE_ERROR;
     }
@@ -439,7 +523,10 @@ int CodecOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
         return rc;
     }
     self->Scratch = new (std::nothrow) std::vector<uint8_t>();
-    if (!self->Scratch) {
+    self->Playback = new (std::nothrow) TPlayback();
+    if (!self->Scratch || !self->Playback) {
+        delete self->Scratch;
+        delete self->Playback;
         self->Real->pMethods->xClose(self->Real);
         return SQLITE_NOMEM;
     }
@@ -538,6 +625,27 @@ TCodecFile* DatabaseFile(sqlite3* db, const char* dbName) {
 std::mutex ErrorsLock;
 std::map<sqlite3*, std::pair<int, std::string>> ConnectionErrors;
 
+bool IsMemoryDatabaseName(const char* file) {
+    return file && (file[0] == 0 || std::strcmp(file, ":memory:") == 0);
+}
+
+// A keyed connection refuses, before it runs, a statement that would store its data in a file
+// outside the codec: an attached file (also the target of VACUUM INTO) and temporary files, in
+// whichever schema the pragma names.
+int KeyedConnectionGuard(void* db, int action, const char* arg1, const char* arg2, const char*, const char*) {
+    const char* refusal = nullptr;
+    if (action == SQLITE_ATTACH && !IsMemoryDatabaseName(arg1))
+        refusal =
+            "Cipher: only an in-memory database can be attached to an encrypted database or take its copy";
+    else if (action == SQLITE_PRAGMA && arg1 && sqlite3_stricmp(arg1, "temp_store") == 0 && arg2 &&
+             !KeepsTemporaryDataInMemory(arg2))
+        refusal = "Cipher: temporary files must stay in memory for an encrypted database";
+    if (!refusal)
+        return SQLITE_OK;
+    EngineSetError(static_cast<sqlite3*>(db), SQLITE_AUTH, refusal);
+    return SQLITE_DENY;
+}
+
 } // namespace
 
 void CodecUnitInitialization() {
@@ -583,8 +691,10 @@ void EngineInstallCodec(sqlite3* db, const char* dbName, void* codec, TCodecTran
     file->Transform = transform;
     file->SizeChange = sizeChange;
     file->Free = freeCodec;
-    if (codec)
+    if (codec) {
         sizeChange(codec, KnownPageSize(file), 0);
+        sqlite3_set_authorizer(db, KeyedConnectionGuard, db);
+    }
 }
 
 void EngineRequestReserve(sqlite3* db, const char* dbName, int reserve) {

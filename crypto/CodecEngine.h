@@ -8,6 +8,8 @@
 
 struct sqlite3;
 
+// Deciphers a page that was read in place; enciphers a page to be written into a buffer of its
+// own, leaving the page untouched (the engine keeps using it). nullptr on failure.
 using TCodecTransform = void* (*)(void* codec, void* page, uint32_t pageNumber, int32_t operation);
 using TCodecSizeChange = void (*)(void* codec, int32_t pageSize, int32_t reserve);
 using TCodecFree = void (*)(void* codec);

@@ -119,6 +119,11 @@ QByteArray TDbConnection::KeyText(const QString& encrypt, const QString& passwor
 }
 
 void TDbConnection::RaiseError(int engineCode) const {
+    // A statement that the codec refused carries the codec's own reason.
+    if (FDb && (engineCode & 0xff) == SQLITE_AUTH) {
+        if (auto refusal = EngineTakeError(FDb))
+            throw TDbError(QString::fromStdString(refusal->second), refusal->first);
+    }
     if (FDb && IsCodecFailure(engineCode)) {
         const char* text = nullptr;
         int length = 0, code = 0;

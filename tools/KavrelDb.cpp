@@ -16,7 +16,9 @@ const char* const Usage =
     "empty folders DIR/flash and DIR/base. The passwords come from product.ini in the\n"
     "--exe-dir folder (default: this program's folder) or from --product FILE.\n"
     "--programs N writes a generated library of N programs per section table.\n"
-    "sql opens FILE with KEYTEXT as it is (empty for a plain file) and prints the rows.\n";
+    "sql opens FILE with KEYTEXT as it is (empty for a plain file) and prints the rows.\n"
+    "KEYTEXT - reads the key text from the first line of standard input instead, so that\n"
+    "it does not show in the process list.\n";
 
 int UsageError(QTextStream& err, const QString& message) {
     err << "kavrel-db: " << message << "\n" << Usage;
@@ -88,7 +90,10 @@ int main(int argc, char* argv[]) {
     if (command == "sql") {
         if (args.size() != 3)
             return UsageError(err, "sql needs FILE, KEYTEXT and STATEMENT");
-        return MakeDb::RunSql(args[0], args[1], args[2], out, err);
+        QString keyText = args[1];
+        if (keyText == "-")
+            keyText = QTextStream(stdin).readLine();
+        return MakeDb::RunSql(args[0], keyText, args[2], out, err);
     }
     if (command == "--help" || command == "-h" || command == "help") {
         out << Usage;

@@ -1,5 +1,6 @@
 #include "crypto/Cipher.h"
 
+#include "AesPaths.h"
 #include "OpenSslOracle.h"
 
 #include <gtest/gtest.h>
@@ -196,14 +197,19 @@ double FixedClock() {
     return gNow;
 }
 
-// Pins the IV generator's clock, so that stored pages are reproducible.
-class TFixedClockTest : public testing::Test {
+// Pins the IV generator's clock, so that stored pages are reproducible; runs once on the table
+// code and once on the AES instructions.
+class TFixedClockTest : public TAesPathTest<> {
 protected:
     void SetUp() override {
+        TAesPathTest::SetUp();
         gNow = 45678.5;
         TFDCipherAESBase::SetClockForTesting(&FixedClock);
     }
-    void TearDown() override { TFDCipherAESBase::SetClockForTesting(nullptr); }
+    void TearDown() override {
+        TFDCipherAESBase::SetClockForTesting(nullptr);
+        TAesPathTest::TearDown();
+    }
     std::mt19937 FRng{20240};
 };
 using CipherFormat = TFixedClockTest;
@@ -267,7 +273,7 @@ TEST(CipherKeyDerivation, LabelsSaltAndMaterialEachChangeTheKey) {
 
 // ---- the stored format
 
-TEST_F(CipherFormat, StoredPagesMatchReference) {
+TEST_P(CipherFormat, StoredPagesMatchReference) {
     for (const auto& c : ModeCases) {
         SCOPED_TRACE(Describe(c));
         auto cipher = MakeCipher(c);
@@ -299,7 +305,7 @@ TEST_F(CipherFormat, StoredPagesMatchReference) {
 }
 
 // Fresh objects under the same clock make the same IV, so the stored forms can be compared.
-TEST_F(CipherFormat, ReserveBytesAreNotStored) {
+TEST_P(CipherFormat, ReserveBytesAreNotStored) {
     for (const auto& c : ModeCases) {
         if (c.mode == TMode::Ecb)
             continue;
@@ -316,7 +322,7 @@ TEST_F(CipherFormat, ReserveBytesAreNotStored) {
 }
 
 // Regions of page 1 (P - 96) and of the other pages (P) for every page size of the engine.
-TEST_F(CipherFormat, RoundTripKeepsDataAndZeroesTheReserve) {
+TEST_P(CipherFormat, RoundTripKeepsDataAndZeroesTheReserve) {
     for (const auto& c : ModeCases) {
         const size_t reserve = size_t(c.cls->ReserveLength());
         auto writer = MakeCipher(c);
@@ -351,7 +357,7 @@ void ExpectFlipsDetected(TFDCipher& cipher, const TBytes& stored, uint32_t page,
     }
 }
 
-TEST_F(CipherTagMode, EveryFlippedBitIsDetected) {
+TEST_P(CipherTagMode, EveryFlippedBitIsDetected) {
     for (int bits : {128, 192, 256}) {
         const TModeCase c = {TMode::Tag, bits, &TFDCipherAES::Class, cpDone, cpDone};
         auto cipher = MakeCipher(c);
@@ -382,7 +388,7 @@ TEST_F(CipherTagMode, EveryFlippedBitIsDetected) {
     ExpectFlipsDetected(*cipher, stored, 77, sample);
 }
 
-TEST_F(CipherTagMode, MismatchStillWritesTheDecipheredBlocks) {
+TEST_P(CipherTagMode, MismatchStillWritesTheDecipheredBlocks) {
     auto cipher = MakeCipher(ModeCases[2]);
     const TBytes plain = RandomBytes(FRng, 1024);
     const size_t kept = plain.size() - 32;
@@ -406,7 +412,7 @@ TEST_F(CipherTagMode, MismatchStillWritesTheDecipheredBlocks) {
     EXPECT_EQ(Slice(out, kept, 32), TBytes(32, 0));
 }
 
-TEST_F(CipherFormat, PageNumberBindsOnlyTheTagMode) {
+TEST_P(CipherFormat, PageNumberBindsOnlyTheTagMode) {
     for (const auto& c : ModeCases) {
         SCOPED_TRACE(Describe(c));
         auto cipher = MakeCipher(c);
@@ -427,7 +433,7 @@ TEST_F(CipherFormat, PageNumberBindsOnlyTheTagMode) {
     }
 }
 
-TEST_F(CipherTagMode, WrongKeyOrSaltFailsTheTag) {
+TEST_P(CipherTagMode, WrongKeyOrSaltFailsTheTag) {
     auto reader = MakeCipher(ModeCases[2]);
     auto otherKey = MakeCipher(ModeCases[2], TextBytes("aes-256:Kavrel test passworD"));
     TBytes otherSalt = Salt;
@@ -441,7 +447,7 @@ TEST_F(CipherTagMode, WrongKeyOrSaltFailsTheTag) {
     EXPECT_EQ(ProcessRegion(*reader, stored, out, 2, false), cpDone);
 }
 
-TEST_F(CipherIv, SamePageWrittenTwiceInOneClockTickGetsNewIv) {
+TEST_P(CipherIv, SamePageWrittenTwiceInOneClockTickGetsNewIv) {
     for (const auto& c : ModeCases) {
         if (c.mode == TMode::Ecb)
             continue;
@@ -461,7 +467,7 @@ TEST_F(CipherIv, SamePageWrittenTwiceInOneClockTickGetsNewIv) {
     }
 }
 
-TEST_F(CipherIv, IvGeneratorStateSurvivesInitialize) {
+TEST_P(CipherIv, IvGeneratorStateSurvivesInitialize) {
     for (const auto& c : ModeCases) {
         if (c.mode == TMode::Ecb)
             continue;
@@ -482,7 +488,7 @@ TEST_F(CipherIv, IvGeneratorStateSurvivesInitialize) {
     }
 }
 
-TEST_F(CipherEcb, EqualBlocksAreStoredAlike) {
+TEST_P(CipherEcb, EqualBlocksAreStoredAlike) {
     for (int i = 6; i < 9; ++i) {
         const TModeCase& c = ModeCases[i];
         SCOPED_TRACE(Describe(c));
@@ -502,6 +508,98 @@ TEST_F(CipherEcb, EqualBlocksAreStoredAlike) {
         EXPECT_EQ(Slice(storedB, 0, 16), expected);
         EXPECT_NE(Slice(storedA, 4 * 16, 16), expected);
     }
+}
+
+// Stored pages of the releases before the AES instructions were used: every mode and key size,
+// one fixed key text, salt, clock and plain page, the second page of each cipher object (so the
+// IV generator has moved on). Their digests must not change, or older files would not open.
+TEST_P(CipherFormat, PagesOfEarlierReleasesStayTheSame) {
+    struct TKnownPage {
+        TFDCipherClass cls;
+        int bits;
+        const char* md5;
+    };
+    const TKnownPage known[] = {
+        {&TFDCipherAES::Class, 128, "10b1de3974acfcadf0fa9f14bebcf49b"},
+        {&TFDCipherAES::Class, 192, "90a13958fc59bfaa405d8fc913c7dca7"},
+        {&TFDCipherAES::Class, 256, "5c613bc5c3049d25b3bd169b69a3181e"},
+        {&TFDCipherAESCTR::Class, 128, "9cd589411fddd4e414daa32c9471168e"},
+        {&TFDCipherAESCTR::Class, 192, "7299ab25be89007890c45216e0746216"},
+        {&TFDCipherAESCTR::Class, 256, "88102d17fff56b1aeb387aaaccf7fbca"},
+        {&TFDCipherAESECB::Class, 128, "728bdb2b52e0709538714eaac071abd6"},
+        {&TFDCipherAESECB::Class, 192, "2c01695ad40ba3133612dc1e27d21a7f"},
+        {&TFDCipherAESECB::Class, 256, "7c4b3eb5da0623b50e5897f6f127aeb9"},
+    };
+    gNow = 46000.375;
+    const TBytes key = TextBytes("aes-256:known answer");
+    TBytes salt(16), plain(4096);
+    for (size_t i = 0; i < salt.size(); ++i)
+        salt[i] = uint8_t(0xA0 + i);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = uint8_t(i * 7 + 3);
+    for (const auto& page : known) {
+        SCOPED_TRACE(testing::Message() << page.cls->ClassName << " " << page.bits);
+        auto cipher = page.cls->Create();
+        cipher->Initialize(key.data(), int32_t(key.size()), salt.data(), 16, uint16_t(page.bits));
+        TBytes stored, back;
+        ProcessRegion(*cipher, plain, stored, 5, true);
+        ProcessRegion(*cipher, plain, stored, 5, true);
+        EXPECT_EQ(OpenSslMd5(stored.data(), stored.size()), HexBytes(page.md5));
+        const int32_t result = ProcessRegion(*cipher, stored, back, 5, false);
+        EXPECT_TRUE(result == cpDone || result == cpDoneUnchecked) << result;
+        const size_t kept = plain.size() - size_t(page.cls->ReserveLength());
+        EXPECT_EQ(Slice(back, 0, kept), Slice(plain, 0, kept));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, CipherFormat, AllAesPaths, AesPathName);
+INSTANTIATE_TEST_SUITE_P(BothPaths, CipherTagMode, AllAesPaths, AesPathName);
+INSTANTIATE_TEST_SUITE_P(BothPaths, CipherIv, AllAesPaths, AesPathName);
+INSTANTIATE_TEST_SUITE_P(BothPaths, CipherEcb, AllAesPaths, AesPathName);
+
+// A page stored by one path reads back with the other, and both store it alike: random key
+// texts and salts, whole pages of every size in every mode, intact and damaged.
+TEST(CipherPaths, TableCodeAndAesInstructionsStoreAndReadTheSamePages) {
+    if (!TFDBlockAESCryptor::HardwareAvailable())
+        GTEST_SKIP() << "this processor has no AES instructions";
+    TFDCipherAESBase::SetClockForTesting(&FixedClock);
+    std::mt19937 rng(31337);
+    for (const auto& c : ModeCases) {
+        for (size_t pageSize = 512; pageSize <= 65536; pageSize *= 4) {
+            SCOPED_TRACE(testing::Message() << Describe(c) << " page size " << pageSize);
+            const TBytes key = RandomBytes(rng, 1 + rng() % 48), salt = RandomBytes(rng, 16);
+            const uint32_t page = uint32_t(rng());
+            std::unique_ptr<TFDCipher> table, instructions;
+            {
+                TAesPathScope scope(TAesPath::Table);
+                table = MakeCipher(c, key, salt);
+            }
+            {
+                TAesPathScope scope(TAesPath::Instructions);
+                instructions = MakeCipher(c, key, salt);
+            }
+            const TBytes plain = RandomBytes(rng, pageSize);
+            TBytes byTable, byInstructions;
+            ASSERT_EQ(ProcessRegion(*table, plain, byTable, page, true), c.encipherResult);
+            ASSERT_EQ(ProcessRegion(*instructions, plain, byInstructions, page, true), c.encipherResult);
+            EXPECT_EQ(byTable, byInstructions);
+
+            TBytes readByTable, readByInstructions;
+            EXPECT_EQ(ProcessRegion(*table, byInstructions, readByTable, page, false), c.decipherResult);
+            EXPECT_EQ(ProcessRegion(*instructions, byTable, readByInstructions, page, false),
+                      c.decipherResult);
+            const size_t kept = plain.size() - size_t(c.cls->ReserveLength());
+            EXPECT_EQ(Slice(readByTable, 0, kept), Slice(plain, 0, kept));
+            EXPECT_EQ(readByInstructions, readByTable);
+
+            TBytes damaged = byTable;
+            damaged[rng() % damaged.size()] ^= uint8_t(1u << (rng() % 8));
+            EXPECT_EQ(ProcessRegion(*table, damaged, readByTable, page, false),
+                      ProcessRegion(*instructions, damaged, readByInstructions, page, false));
+            EXPECT_EQ(readByInstructions, readByTable);
+        }
+    }
+    TFDCipherAESBase::SetClockForTesting(nullptr);
 }
 
 // ---- missing cryptors

@@ -1,11 +1,16 @@
 // Writes to a keyed database and dies without warning before the N-th write to any file, as a
 // killed process would. Used by the tests of crash recovery.
-//   crash-writer FILE KEYTEXT WRITES-BEFORE-DEATH SYNCHRONOUS CACHE-PAGES
+//   crash-writer FILE KEYTEXT WRITES-BEFORE-DEATH SYNCHRONOUS CACHE-PAGES [NEW-KEYTEXT]
+// With NEW-KEYTEXT it changes the key instead of running its transaction ("-" for no key). With
+// WRITES-BEFORE-DEATH -1 it lives and prints how many writes the transaction or key change made,
+// so that a test can kill it before each of them.
+#include "crypto/Codec.h"
 #include "crypto/CodecEngine.h"
 #include "platform/DbConnection.h"
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -16,6 +21,7 @@ sqlite3_vfs* Base = nullptr;
 sqlite3_vfs Dying;
 sqlite3_io_methods DyingMethods;
 long WritesLeft = -1;
+long WritesDone = 0;
 
 struct DyingFile {
     sqlite3_file Base;
@@ -31,6 +37,7 @@ int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
         _exit(42);
     if (WritesLeft > 0)
         --WritesLeft;
+    ++WritesDone;
     return Real(f)->pMethods->xWrite(Real(f), data, amount, offset);
 }
 
@@ -87,7 +94,7 @@ void InstallDyingVfs() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6)
+    if (argc != 6 && argc != 7)
         return 2;
     InstallDyingVfs();
     CodecUnitInitialization();
@@ -99,12 +106,22 @@ int main(int argc, char** argv) {
     db.ExecSQL(QString("PRAGMA cache_size = %1").arg(argv[5]));
     // Committed work first, then a large transaction that rewrites most pages.
     db.ExecSQL("INSERT INTO t (id, body) VALUES (1000, 'committed in the writer')");
-    WritesLeft = std::atol(argv[3]);
-    db.ExecSQL("BEGIN");
-    db.ExecSQL("UPDATE t SET body = upper(body) || randomblob(64)");
-    for (int i = 0; i < 200; ++i)
-        db.ExecSQL("INSERT INTO t (id, body) VALUES (:id, hex(randomblob(300)))", {{"id", 2000 + i}});
-    db.ExecSQL("DELETE FROM t WHERE id % 3 = 0");
-    db.ExecSQL("COMMIT");
+    const long killPoint = std::atol(argv[3]);
+    WritesLeft = killPoint;
+    WritesDone = 0;
+    if (argc == 7) {
+        const char* newKey = std::strcmp(argv[6], "-") == 0 ? "" : argv[6];
+        if (sqlite3_rekey(db.Handle(), newKey, static_cast<int>(std::strlen(newKey))) != 0)
+            return 3;
+    } else {
+        db.ExecSQL("BEGIN");
+        db.ExecSQL("UPDATE t SET body = upper(body) || randomblob(64)");
+        for (int i = 0; i < 40; ++i)
+            db.ExecSQL("INSERT INTO t (id, body) VALUES (:id, hex(randomblob(300)))", {{"id", 2000 + i}});
+        db.ExecSQL("DELETE FROM t WHERE id % 3 = 0");
+        db.ExecSQL("COMMIT");
+    }
+    if (killPoint < 0)
+        std::printf("%ld\n", WritesDone);
     return 0; // survived: the kill point lay beyond the last write
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -355,43 +356,244 @@ TEST_F(EncryptedDatabase, RekeyThroughModesAndBackToPlain) {
     }
 }
 
-// A writer process dies before its N-th write; the next open with the key rolls the hot journal back.
-class CrashRecovery : public EncryptedDatabase,
-                      public testing::WithParamInterface<std::tuple<const char*, int>> {};
-
-TEST_P(CrashRecovery, HotJournalRollsBackAtEveryKillPoint) {
-    const auto [synchronous, cachePages] = GetParam();
-    const QString file = Path("crash.edb");
-    const QByteArray keyText = TDbConnection::KeyText(Mode, Password);
-    int survived = 0, died = 0;
-    for (int killPoint = 1; killPoint < 400 && survived == 0; killPoint += killPoint < 40 ? 1 : 9) {
-        QFile::remove(file);
-        QFile::remove(file + "-journal");
-        {
-            auto db = Keyed("crash.edb");
-            Fill(*db, 120);
-        }
-        const int exitCode =
-            QProcess::execute(CRASH_WRITER, {file, QString(keyText), QString::number(killPoint), synchronous,
-                                             QString::number(cachePages)});
-        ASSERT_TRUE(exitCode == 42 || exitCode == 0) << "writer failed: " << exitCode;
-        auto db = Keyed("crash.edb");
-        const int rows = Scalar(*db, "SELECT count(*) FROM t").toInt();
-        const int bigTransactionRows = Scalar(*db, "SELECT count(*) FROM t WHERE id >= 2000").toInt();
-        if (exitCode == 0) {
-            ++survived;
-            EXPECT_GT(bigTransactionRows, 0) << "the writer committed";
-        } else {
-            ++died;
-            EXPECT_EQ(rows, 121) << "kill point " << killPoint;
-            EXPECT_EQ(bigTransactionRows, 0) << "kill point " << killPoint;
-            EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t WHERE substr(body, 1, 4) = 'CONF'").toInt(), 0)
-                << killPoint;
-        }
-        EXPECT_EQ(IntegrityCheck(*db), "ok") << "kill point " << killPoint;
-    }
-    EXPECT_GT(died, 20);
+// A key change that fails (here: a statement is still reading) leaves the file and every later
+// write under the old key.
+TEST_F(EncryptedDatabase, FailedRekeyKeepsWritingUnderTheOldKey) {
+    auto db = Keyed();
+    Fill(*db, 300);
+    sqlite3_stmt* reading = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db->Handle(), "SELECT id FROM t", -1, &reading, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+    const QByteArray newKey = "aes-256:another key";
+    EXPECT_NE(sqlite3_rekey(db->Handle(), newKey.constData(), newKey.size()), 0);
+    sqlite3_finalize(reading);
+    db->ExecSQL("UPDATE t SET body = 'after the failed key change ' || id");
+    db.reset();
+    db = Keyed();
+    EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t WHERE body LIKE 'after the failed%'").toInt(), 300);
+    EXPECT_EQ(IntegrityCheck(*db), "ok");
 }
+
+// A rollback that read pages back from the journal must not shape how later pages are written.
+TEST_F(EncryptedDatabase, RekeyAfterRollbackInMemoryJournalMode) {
+    auto db = Keyed();
+    Fill(*db, 300);
+    // In normal locking mode the rollback deletes its journal rather than writing to it again.
+    db->ExecSQL("PRAGMA locking_mode = NORMAL");
+    db->ExecSQL("PRAGMA cache_size = 5");
+    db->ExecSQL("BEGIN");
+    db->ExecSQL("UPDATE t SET body = 'rolled back'");
+    db->ExecSQL("ROLLBACK");
+    db->ExecSQL("PRAGMA journal_mode = MEMORY");
+    const QByteArray newKey = "aes-256:another key";
+    ASSERT_EQ(sqlite3_rekey(db->Handle(), newKey.constData(), newKey.size()), 0);
+    EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t").toInt(), 300);
+    db.reset();
+    auto reopened = Connect(Path("keyed.edb"), "", QString(newKey));
+    EXPECT_EQ(Scalar(*reopened, "SELECT count(*) FROM t WHERE body LIKE 'confidential%'").toInt(), 300);
+    EXPECT_EQ(IntegrityCheck(*reopened), "ok");
+}
+
+// A file cut inside its last page: the damaged page is the codec's to report, as a bad tag is.
+TEST_F(EncryptedDatabase, TornLastPageIsReportedByTheCodec) {
+    {
+        auto db = Keyed();
+        Fill(*db, 300);
+    }
+    QFile file(Path("keyed.edb"));
+    ASSERT_TRUE(file.resize(file.size() - 1000));
+    auto db = Keyed();
+    try {
+        Scalar(*db, "SELECT count(*) FROM t WHERE body LIKE '%row 299 %'");
+        ADD_FAILURE() << "the torn page was read";
+    } catch (const TDbError& error) {
+        EXPECT_EQ(error.Message(), "Cipher: Invalid password is specified or DB is corrupted");
+        EXPECT_EQ(error.Code(), erCipherPassword);
+    }
+}
+
+// Nothing that a keyed connection stores may leave the cipher: each way to a plain file is refused.
+TEST_F(EncryptedDatabase, NoPlainCopyLeavesAKeyedConnection) {
+    auto db = Keyed();
+    Fill(*db, 50);
+    const QString copy = Path("copy.db");
+    const QString attach = QString("ATTACH '%1' AS a").arg(copy);
+    const QString statements[][2] = {
+        {attach, "CREATE TABLE a.t AS SELECT * FROM main.t"},
+        {attach + " KEY 'aes-256:attached key'", "CREATE TABLE a.t AS SELECT * FROM main.t"},
+        {QString("VACUUM INTO '%1'").arg(copy), ""},
+        {"PRAGMA temp.temp_store = FILE", "CREATE TEMP TABLE c AS SELECT * FROM t"},
+        {"PRAGMA temp_store = DEFAULT", "CREATE TEMP TABLE c AS SELECT * FROM t"},
+    };
+    for (const auto& statement : statements) {
+        SCOPED_TRACE(statement[0].toStdString());
+        try {
+            db->ExecSQL(statement[0]);
+            if (!statement[1].isEmpty())
+                db->ExecSQL(statement[1]);
+            ADD_FAILURE() << "not refused";
+        } catch (const TDbError& error) {
+            EXPECT_TRUE(error.Message().startsWith("Cipher: ")) << error.Message().toStdString();
+        }
+        EXPECT_EQ(ReadFile(copy).indexOf(Secret), -1);
+        EXPECT_EQ(Scalar(*db, "PRAGMA temp_store").toInt(), 2) << "temporary data stays in memory";
+    }
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    db->ExecSQL("ATTACH ':memory:' AS scratch");
+    db->ExecSQL("CREATE TABLE scratch.t AS SELECT * FROM main.t");
+    EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM scratch.t").toInt(), 50) << "memory needs no cipher";
+}
+
+TEST_F(EncryptedDatabase, KeyForAFileOutsideTheCodecIsRefused) {
+    const QString file = Path("other-vfs.edb");
+    try {
+        Connect("file:" + file + "?vfs=unix", Mode, Password);
+        ADD_FAILURE() << "opened";
+    } catch (const TDbError& error) {
+        EXPECT_EQ(error.Message(), "Cipher: the database file is not opened through the codec");
+    }
+    EXPECT_EQ(ReadFile(file).size(), 0) << "nothing stored";
+}
+
+// What a first opener of a file with a hot journal does; the sqlite3 shell opens it over the
+// plain unix VFS.
+struct FirstOpener {
+    const char* name;
+    const char* keyText; // nullptr: the sqlite3 shell
+};
+
+const FirstOpener RightKeyOpener{"RightKey", "aes-256:Xq7Lm2Rt9Vb4Kp1Zs8Hd"};
+const FirstOpener FirstOpeners[] = {
+    RightKeyOpener,
+    {"NoKey", ""},
+    {"CounterMode", "aes-ctr-128:Xq7Lm2Rt9Vb4Kp1Zs8Hd"},
+    {"EcbMode", "aes-ecb-256:Xq7Lm2Rt9Vb4Kp1Zs8Hd"},
+    {"Aes128Mode", "aes-128:Xq7Lm2Rt9Vb4Kp1Zs8Hd"},
+    {"WrongPassword", "aes-256:Not1The2Right3Key4x"},
+    {"Sqlite3Shell", nullptr},
+};
+
+struct WriterSettings {
+    const char* synchronous;
+    int cachePages;
+};
+
+// A writer process that dies before its N-th write, on a copy of one original file.
+class KilledWriter : public EncryptedDatabase {
+protected:
+    static void OpenFirst(const QString& file, const FirstOpener& opener) {
+        if (!opener.keyText) {
+            const QString shell = QStandardPaths::findExecutable("sqlite3");
+            ASSERT_FALSE(shell.isEmpty()) << "the sqlite3 shell is installed by scripts/setup.sh";
+            QProcess process;
+            process.start(shell, {file, "SELECT count(*) FROM sqlite_master;"});
+            process.closeWriteChannel();
+            ASSERT_TRUE(process.waitForFinished(60000));
+            return;
+        }
+        try {
+            TDbConnection db;
+            db.SetParam("Database", file);
+            db.SetParam("Password", opener.keyText);
+            db.Open();
+            Scalar(db, "SELECT count(*) FROM t");
+        } catch (const TDbError&) {
+            // Refused or unreadable under this key: what counts is what it left behind.
+        }
+    }
+
+    // The rows of the crash writer's table in a few figures that tell before from after its
+    // transaction, with the integrity check; the error text when the file does not open.
+    static QString TableState(const QString& file, const QString& keyText) {
+        try {
+            TDbConnection db;
+            db.SetParam("Database", file);
+            db.SetParam("Password", keyText);
+            db.Open();
+            return QString("%1 rows, %2 upper, %3 new, integrity %4")
+                .arg(Scalar(db, "SELECT count(*) FROM t").toInt())
+                .arg(Scalar(db, "SELECT count(*) FROM t WHERE substr(body, 1, 4) = 'CONF'").toInt())
+                .arg(Scalar(db, "SELECT count(*) FROM t WHERE id >= 2000").toInt())
+                .arg(Scalar(db, "PRAGMA integrity_check").toString());
+        } catch (const TDbError& error) {
+            return error.Message();
+        }
+    }
+
+    void MakeOriginal(const QString& keyText) {
+        auto db = Connect(FOriginal, "", keyText);
+        Fill(*db, 120);
+    }
+
+    // Restores the original file and runs the writer killed before its write number killPoint
+    // (from 0; -1 lets it live and print its number of writes); its exit code (0 lived, 42 killed).
+    int RunWriter(const QString& keyText, const WriterSettings& settings, int killPoint,
+                  const QStringList& extra = {}, QString* output = nullptr) {
+        QFile::remove(File());
+        QFile::remove(File() + "-journal");
+        EXPECT_TRUE(QFile::copy(FOriginal, File()));
+        QProcess writer;
+        writer.start(CRASH_WRITER, QStringList{File(), keyText, QString::number(killPoint),
+                                               settings.synchronous, QString::number(settings.cachePages)} +
+                                       extra);
+        EXPECT_TRUE(writer.waitForFinished(60000));
+        if (output)
+            *output = QString::fromUtf8(writer.readAllStandardOutput()).trimmed();
+        return writer.exitCode();
+    }
+
+    QString File() const { return Path("crash.edb"); }
+
+    const QString FOriginal = Path("original.edb");
+};
+
+// For every write of a transaction (journal writes, cache spills and the commit) the writer is
+// killed there; then each first opener opens the file as the kill left it, and after it the right
+// key must find the transaction wholly undone or wholly done.
+class CrashRecovery : public KilledWriter, public testing::WithParamInterface<WriterSettings> {
+protected:
+    // Keeps the files a kill left, or puts them back; a journal may or may not be among them.
+    void CopyFiles(const QString& from, const QString& to) {
+        for (const QString& suffix : {QString(), QString("-journal")}) {
+            QFile::remove(to + suffix);
+            if (QFileInfo::exists(from + suffix))
+                ASSERT_TRUE(QFile::copy(from + suffix, to + suffix));
+        }
+    }
+};
+
+TEST_P(CrashRecovery, HotJournalOutlivesEveryFirstOpener) {
+    const WriterSettings settings = GetParam();
+    const QString rightKey = TDbConnection::KeyText(Mode, Password);
+    MakeOriginal(rightKey);
+    QString writes;
+    ASSERT_EQ(RunWriter(rightKey, settings, -1, {}, &writes), 0);
+    // The writer commits one row of its own before the transaction.
+    const QString before = "121 rows, 0 upper, 0 new, integrity ok";
+    const QString after = "108 rows, 80 upper, 27 new, integrity ok";
+    ASSERT_EQ(TableState(File(), rightKey), after);
+    const int writeCount = writes.toInt();
+    ASSERT_GT(writeCount, 10);
+    const QString killed = Path("killed.edb");
+    for (int killPoint = 0; killPoint < writeCount; ++killPoint) {
+        ASSERT_EQ(RunWriter(rightKey, settings, killPoint), 42) << "kill point " << killPoint;
+        CopyFiles(File(), killed);
+        for (const FirstOpener& opener : FirstOpeners) {
+            CopyFiles(killed, File());
+            OpenFirst(File(), opener);
+            const QString state = TableState(File(), rightKey);
+            EXPECT_TRUE(state == before || state == after)
+                << opener.name << " first, kill point " << killPoint << ": " << state.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KillPoints, CrashRecovery,
+                         testing::Values(WriterSettings{"OFF", 10000}, WriterSettings{"FULL", 6}),
+                         [](const testing::TestParamInfo<WriterSettings>& info) {
+                             return std::string("Synchronous") + info.param.synchronous + "_Cache" +
+                                    std::to_string(info.param.cachePages);
+                         });
 
 TEST_F(EncryptedDatabase, HotJournalWaitsForTheRightKey) {
     const QString file = Path("crash.edb");
@@ -401,7 +603,7 @@ TEST_F(EncryptedDatabase, HotJournalWaitsForTheRightKey) {
     }
     const QByteArray keyText = TDbConnection::KeyText(Mode, Password);
     // Late in the transaction: the journal is complete and database pages are being overwritten.
-    ASSERT_EQ(QProcess::execute(CRASH_WRITER, {file, QString(keyText), "60", "OFF", "10000"}), 42);
+    ASSERT_EQ(QProcess::execute(CRASH_WRITER, {file, QString(keyText), "40", "OFF", "10000"}), 42);
     ASSERT_TRUE(QFileInfo::exists(file + "-journal"));
     const QByteArray journal = ReadFile(file + "-journal");
     EXPECT_THROW(Connect(file, Mode, "Not1The2Right3Key4x"), TDbError);
@@ -412,9 +614,46 @@ TEST_F(EncryptedDatabase, HotJournalWaitsForTheRightKey) {
     EXPECT_EQ(IntegrityCheck(*db), "ok");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CrashRecovery,
-                         testing::Values(std::make_tuple("OFF", 10000), std::make_tuple("FULL", 10),
-                                         std::make_tuple("NORMAL", 3)));
+// A key change killed at any of its writes, then opened first with the old or the new key: the
+// file ends whole under one of the two keys.
+struct KeyChange {
+    const char* name;
+    const char* oldKey; // empty: a plain file
+    const char* newKey;
+    bool newKeyFirst;
+};
+
+class InterruptedKeyChange : public KilledWriter, public testing::WithParamInterface<KeyChange> {};
+
+TEST_P(InterruptedKeyChange, EitherKeyFirstDestroysNothing) {
+    const KeyChange change = GetParam();
+    const WriterSettings settings{"FULL", 100};
+    MakeOriginal(change.oldKey);
+    QString writes;
+    ASSERT_EQ(RunWriter(change.oldKey, settings, -1, {change.newKey}, &writes), 0);
+    const QString whole = "121 rows, 0 upper, 0 new, integrity ok";
+    ASSERT_EQ(TableState(File(), change.newKey), whole) << "the key change itself works";
+    const int writeCount = writes.toInt();
+    ASSERT_GT(writeCount, 5);
+    for (int killPoint = 0; killPoint < writeCount; ++killPoint) {
+        ASSERT_EQ(RunWriter(change.oldKey, settings, killPoint, {change.newKey}), 42)
+            << "kill point " << killPoint;
+        OpenFirst(File(), FirstOpener{"", change.newKeyFirst ? change.newKey : change.oldKey});
+        const QString underOld = TableState(File(), change.oldKey);
+        const QString underNew = TableState(File(), change.newKey);
+        EXPECT_TRUE(underOld == whole || underNew == whole)
+            << "kill point " << killPoint << ": old key " << underOld.toStdString() << "; new key "
+            << underNew.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KillPoints, InterruptedKeyChange,
+    testing::Values(KeyChange{"OldKeyFirst", "aes-256:old Key 1", "aes-256:new Key 2", false},
+                    KeyChange{"NewKeyFirst", "aes-256:old Key 1", "aes-256:new Key 2", true},
+                    KeyChange{"NewModeFirst", "aes-256:old Key 1", "aes-ctr-192:new Key 2", true},
+                    KeyChange{"PlainFileNewKeyFirst", "", "aes-256:new Key 2", true}),
+    [](const testing::TestParamInfo<KeyChange>& info) { return std::string(info.param.name); });
 
 TEST(KeyText, FormedFromModeAndPassword) {
     struct Case {

@@ -601,9 +601,12 @@ struct TRun {
     QString Err;
 };
 
-TRun RunTool(const QStringList& args) {
+TRun RunTool(const QStringList& args, const QByteArray& input = {}) {
     QProcess process;
     process.start(KAVREL_DB_EXE, args);
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
     TRun run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return run;
@@ -679,6 +682,27 @@ TEST_F(KavrelDbToolTest, SqlRunsStatementsWithoutRows) {
     EXPECT_TRUE(run.Out.isEmpty());
     run = RunTool({"sql", file, UserKey(), "SELECT fNumber, fName, fFrequencies FROM UserPrograms"});
     EXPECT_EQ(run.Out, QString::fromUtf8("1\tМ'ята\t[300] 10;.\n"));
+}
+
+// "-" takes the key text from standard input, so that it stays out of the process list.
+TEST_F(KavrelDbToolTest, SqlReadsTheKeyTextFromStandardInput) {
+    const struct {
+        const char* Name;
+        QByteArray Input;
+        int ExitCode;
+        const char* Expected;
+    } cases[] = {
+        {"right key", UserKey().toUtf8() + "\n", 0, "0\n"},
+        {"right key without a line end", UserKey().toUtf8(), 0, "0\n"},
+        {"wrong key", QByteArray(CipherMode) + ":Wr0ngPassw0rdWr0ngPa\n", 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRun run =
+            RunTool({"sql", PathOf(UserDatabaseFile), "-", "SELECT COUNT(*) FROM UserPrograms"}, c.Input);
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err.toStdString();
+        EXPECT_EQ(run.Out, QString(c.Expected));
+    }
 }
 
 TEST_F(KavrelDbToolTest, SqlFailsWithExitCodeOne) {
