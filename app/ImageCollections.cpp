@@ -1,5 +1,6 @@
 #include "app/ImageCollections.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QIcon>
 #include <QPainter>
@@ -22,8 +23,18 @@ QPixmap TImageCollection::Picture(const QString& name, const QSize& size) const 
 }
 
 QIcon TImageList::Icon(int index) const {
+    const auto known = FIcons.find(index);
+    if (known != FIcons.end())
+        return known->second;
     const QString file = QString(":/icons/icon_%1.svg").arg(index, 2, 10, QChar('0'));
-    return QFile::exists(file) ? QIcon(file) : QIcon();
+    QIcon icon;
+    if (QFile::exists(file)) {
+        const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+        icon = QIcon(QIcon(file).pixmap(QSize(FSize, FSize), ratio));
+        ++FRendered;
+    }
+    FIcons.emplace(index, icon);
+    return icon;
 }
 
 QIcon ButtonIcon(const QString& buttonName) {

@@ -48,6 +48,7 @@ constexpr int SplitViewOpenedWidth = 240;
 constexpr int SplitViewCompactWidth = 60;
 constexpr int SplitViewOpenAbove = 640;
 constexpr const char* ActiveButtonStyle = "Tablet Light";
+constexpr int ComplexPage = 1;
 } // namespace
 
 void InitProgramResources() {
@@ -78,6 +79,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     ui->SearchVirtualImage->setPixmap(QIcon(":/images/search.svg").pixmap(24, 24));
     ui->VCLStylesCB->installEventFilter(this);
     ui->DBTreeView->setIconSize(QSize(16, 16));
+    // Every node is one line with a 16-pixel icon; the view then lays out thousands of rows without
+    // measuring each.
+    ui->DBTreeView->setUniformRowHeights(true);
+    ui->SearchDBEdit->setMaxLength(SearchTextMaxLength);
 
     PopupMenuUserComplexes = new QMenu(this);
     PopupMenuUserComplexes->setObjectName("PopupMenuUserComplexes");
@@ -317,13 +322,15 @@ void TMainForm::DashboardButtonClick(QPushButton* button) {
 }
 
 void TMainForm::UpdateActivePage() {
-    // Emptying the search text rebuilds the program tree, like any change of it.
+    // Emptying the search text rebuilds the program tree, like any change of it; the Complex page
+    // rebuilds it with its own lists below, so that the tree is filled once per switch.
     ui->SearchDBEdit->blockSignals(true);
     ui->SearchDBEdit->clear();
     ui->SearchDBEdit->blockSignals(false);
-    SearchDBEditChange();
-
     const int page = ui->PageControl->currentIndex();
+    if (page != ComplexPage)
+        SearchDBEditChange();
+
     if (page < 0 || page > 3)
         return;
     const QList<QPushButton*> buttons = NavigationButtons();
@@ -341,7 +348,7 @@ void TMainForm::UpdateActivePage() {
         ui->lblProgramsQuantityValue->setText("0");
         ui->lblT1ComplexDurationValue->setText("0" + AuxTextList.value(4));
         break;
-    case 1:
+    case ComplexPage:
         ui->lvCurrentComplex->clear();
         ui->lvT2UserComplexes->clear();
         FillCurrentComplex();

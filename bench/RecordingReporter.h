@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -29,3 +30,16 @@ public:
 private:
     std::map<std::string, double> FTimes;
 };
+
+// Runs the benchmarks that the command line given to benchmark::Initialize names into the reporter;
+// false, after saying why on stderr, when a benchmark threw.
+inline bool RunBenchmarks(TRecordingReporter& reporter, const char* program) {
+    try {
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        return false;
+    }
+    benchmark::Shutdown();
+    return true;
+}

@@ -265,13 +265,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     TRecordingReporter reporter;
-    try {
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "db_bench: %s\n", e.what());
+    if (!RunBenchmarks(reporter, "db_bench"))
         return 1;
-    }
-    benchmark::Shutdown();
     GFiles.reset();
 
     const auto& times = reporter.Times();

@@ -3,6 +3,7 @@
 // search handler runs it. The section is a keyed database made by the database tool.
 #include "app/DatabaseConnections.h"
 #include "app/ImageCollections.h"
+#include "app/MainForm.h"
 #include "app/MainUnit.h"
 #include "library/ProgramTree.h"
 #include "platform/DbConnection.h"
@@ -156,6 +157,7 @@ BENCHMARK(BM_Keystroke)->Apply(SearchTextArguments);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    InitProgramResources(); // the tree's own icons, so building it costs what it does in the program
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -179,8 +179,7 @@ void TEditProgramForm::FormActivate() {
     }
     ui->ProgramNameEdit->setText(EditedProgramName);
     // A failure in the text leaves the rows before it; it reaches the standard exception box.
-    ReadFrequencyRows(EditedProgramText,
-                      [this](const TFrequencyRow& row) { AppendRow(row.Id, row.Frequency, row.Duration); });
+    AppendRows([this](const TFrequencyRowSink& post) { ReadFrequencyRows(EditedProgramText, post); });
 }
 
 void TEditProgramForm::ClearRows() {
@@ -189,19 +188,61 @@ void TEditProgramForm::ClearRows() {
 }
 
 void TEditProgramForm::AppendRow(int id, const QString& frequency, int duration) {
+    AppendRows([&](const TFrequencyRowSink& post) { post({id, frequency, duration}); });
+}
+
+void TEditProgramForm::AppendRows(const std::function<void(const TFrequencyRowSink&)>& read) {
+    // One transaction for the whole batch rather than one commit per row. Without an open table the
+    // first row fails as it is.
+    const bool batched = FDTable.Active();
+    if (batched)
+        FDConnection3.ExecSQL("BEGIN");
+    std::exception_ptr failure;
+    try {
+        read([this](const TFrequencyRow& row) { PostRow(row); });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (batched) {
+        try {
+            FDConnection3.ExecSQL("COMMIT");
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+            RollBackRows();
+        }
+    }
+    // The grid is told once, whatever the number of rows.
+    DataSource->Reload();
+    ShowGridCurrent();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TEditProgramForm::PostRow(const TFrequencyRow& row) {
     try {
         FDTable.Append();
-        FDTable.SetFieldValue("ID", id);
-        FDTable.SetFieldValue("Frequency", frequency);
-        FDTable.SetFieldValue("Duration", duration);
+        FDTable.SetFieldValue("ID", row.Id);
+        FDTable.SetFieldValue("Frequency", row.Frequency);
+        FDTable.SetFieldValue("Duration", row.Duration);
         FDTable.Post();
     } catch (...) {
         FDTable.Cancel();
-        DataSource->Reload();
         throw;
     }
-    DataSource->Reload();
-    ShowGridCurrent();
+}
+
+void TEditProgramForm::RollBackRows() {
+    // The batch could not be stored: the table shows again what is stored. The failure that
+    // brought us here is the one reported.
+    try {
+        FDConnection3.ExecSQL("ROLLBACK");
+    } catch (...) {
+    }
+    try {
+        FDTable.Refresh();
+    } catch (...) {
+    }
 }
 
 void TEditProgramForm::ShowGridCurrent() {
@@ -319,18 +360,13 @@ void TEditProgramForm::CloseDataset() {
     DataSource->Reload();
 }
 
+// Closing closes the dataset and refreshes the user programs once, in FormClose.
 void TEditProgramForm::btnOkClick() {
     btnSaveProgramClick();
-    CloseDataset();
-    if (MainForm)
-        MainForm->ShowMyProgramsSearchResults();
     done(QDialog::Accepted);
 }
 
 void TEditProgramForm::btnCancelClick() {
-    CloseDataset();
-    if (MainForm)
-        MainForm->ShowMyProgramsSearchResults();
     done(QDialog::Rejected);
 }
 
@@ -401,9 +437,8 @@ void TEditProgramForm::btnImportFrequenciesClick() {
                 ShowError(ProgramFileDamaged);
                 return;
             }
-            ReadProgramFileRows(
-                FProgramFileFormat.CodePage.ToUnicode(reading.Content),
-                [this](const TFrequencyRow& row) { AppendRow(row.Id, row.Frequency, row.Duration); });
+            const QString content = FProgramFileFormat.CodePage.ToUnicode(reading.Content);
+            AppendRows([&](const TFrequencyRowSink& post) { ReadProgramFileRows(content, post); });
         } catch (...) {
             ShowError(ProgramFileUnreadable);
         }

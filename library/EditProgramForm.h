@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,11 @@ private:
     int DefaultDuration() const;
     void ClearRows();
     void AppendRow(int id, const QString& frequency, int duration);
+    // Stores the rows that the reader hands over, in one transaction, and shows them in the grid
+    // once at the end. The rows before a failure of the reader stay, and the failure is passed on.
+    void AppendRows(const std::function<void(const TFrequencyRowSink&)>& read);
+    void PostRow(const TFrequencyRow& row);
+    void RollBackRows();
     // Posts a cell that is still being typed in the grid.
     void PostGridEdit();
     // The rows in ascending ID; throws when the table is closed or a duration is no integer.

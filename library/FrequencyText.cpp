@@ -70,7 +70,7 @@ QString BuildFrequencyText(int defaultDuration, const std::vector<TFrequencyEntr
     return text + '.';
 }
 
-void ReadFrequencyRows(const QString& text, const std::function<void(const TFrequencyRow&)>& onRow) {
+void ReadFrequencyRows(const QString& text, const TFrequencyRowSink& onRow) {
     TFrequencyTextReader reader;
     int nextId = 1;
     for (const QChar ch : text) {

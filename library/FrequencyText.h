@@ -30,6 +30,8 @@ struct TFrequencyRow {
 
     friend bool operator==(const TFrequencyRow&, const TFrequencyRow&) = default;
 };
+// Takes each row as a reader hands it over.
+using TFrequencyRowSink = std::function<void(const TFrequencyRow&)>;
 
 struct TFrequencySummary {
     int Count = 0;
@@ -77,7 +79,7 @@ QString BuildFrequencyText(int defaultDuration, const std::vector<TFrequencyEntr
 // Throws TConversionError at the first "]" or ")" whose inside is not an integer.
 std::vector<TFrequencyRow> ReadFrequencyRows(const QString& text);
 // Hands each row over as soon as it is read, so the rows before a failure are kept by the caller.
-void ReadFrequencyRows(const QString& text, const std::function<void(const TFrequencyRow&)>& onRow);
+void ReadFrequencyRows(const QString& text, const TFrequencyRowSink& onRow);
 
 TFrequencySummary ParseFrequencyText(const QString& text);
 

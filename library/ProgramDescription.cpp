@@ -4,6 +4,7 @@
 #include "library/FrequencyText.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 namespace {
 
@@ -49,8 +50,13 @@ void ShowProgramDescription(QPlainTextEdit* memo, const QString& name, const QSt
     try {
         memo->clear();
         const QStringList lines = ProgramDescriptionLines(name, frequencyText, isProtected, AuxTextList);
-        for (const QString& line : lines)
-            memo->appendPlainText(line);
+        if (lines.isEmpty())
+            return;
+        memo->setPlainText(lines.join('\n'));
+        // Shown from the name on: a long list of frequencies would otherwise leave the view further
+        // down, with neither the name nor the totals in sight.
+        memo->moveCursor(QTextCursor::Start);
+        memo->verticalScrollBar()->setValue(0);
     } catch (...) {
         ShowErrorMessage(DescriptionError);
     }

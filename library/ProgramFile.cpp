@@ -19,7 +19,7 @@ QString ProgramNameOfFile(const QString& path) {
     return dot < 0 ? fileName : fileName.left(dot);
 }
 
-void ReadProgramFileRows(const QString& content, const std::function<void(const TFrequencyRow&)>& onRow) {
+void ReadProgramFileRows(const QString& content, const TFrequencyRowSink& onRow) {
     TFrequencyTextReader reader;
     bool namePassed = false;
     int rowNumber = 0;

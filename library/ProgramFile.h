@@ -32,4 +32,4 @@ QString ProgramNameOfFile(const QString& path);
 // over; every ":" empties the buffer; "[" is not special, so the default is read from the buffer
 // without the ": [" remains in front. Rows are handed over as they are read, so those before a
 // failure stay with the caller. Throws TConversionError at a "]" or ")" without an integer.
-void ReadProgramFileRows(const QString& content, const std::function<void(const TFrequencyRow&)>& onRow);
+void ReadProgramFileRows(const QString& content, const TFrequencyRowSink& onRow);

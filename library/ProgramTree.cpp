@@ -30,6 +30,8 @@ QString LikePattern(const QString& form) {
 // Appends nodes and answers where they went, for the walk's placement rules.
 class TTreeBuilder {
 public:
+    // At most one node per row and the count node.
+    explicit TTreeBuilder(size_t rows) { FDescription.Nodes.reserve(rows + 1); }
     int Append(int parent, TTreeNodeKind kind, const QString& name, int number) {
         FDescription.Nodes.push_back({parent, kind, name, {name, number}});
         if (kind == TTreeNodeKind::Program)
@@ -113,10 +115,9 @@ QString CountNodeText(int programs) {
 std::vector<TSectionTreeRow> QuerySectionRows(TDbQuery& query, const QString& table,
                                               const TSearchForms& forms) {
     const QString from = " FROM " + CheckedProgramTable(table);
+    // One pass over the table; fNumber is unique in a section table, so no row comes twice.
     query.SetSQL("SELECT fNumber, fParent, fLevel, fName" + from +
-                 " WHERE fName LIKE :lower OR fLevel IN (1, 2)" +
-                 " UNION SELECT fNumber, fParent, fLevel, fName" + from +
-                 " WHERE fName LIKE :capitalised OR fLevel IN (1, 2) ORDER BY fNumber");
+                 " WHERE fLevel IN (1, 2) OR fName LIKE :lower OR fName LIKE :capitalised ORDER BY fNumber");
     query.ParamByName("lower", LikePattern(forms.Lower));
     query.ParamByName("capitalised", LikePattern(forms.Capitalised));
     query.Open();
@@ -144,8 +145,8 @@ TStoredProgram ReadStoredProgram(TDbQuery& query, const QString& table, int numb
 }
 
 std::vector<TUserProgramRow> QueryUserPrograms(TDbQuery& query, const TSearchForms& forms) {
-    query.SetSQL("SELECT * FROM UserPrograms WHERE fName LIKE :lower"
-                 " UNION SELECT * FROM UserPrograms WHERE fName LIKE :capitalised ORDER BY fNumber");
+    query.SetSQL("SELECT * FROM UserPrograms WHERE fName LIKE :lower OR fName LIKE :capitalised"
+                 " ORDER BY fNumber");
     query.ParamByName("lower", LikePattern(forms.Lower));
     query.ParamByName("capitalised", LikePattern(forms.Capitalised));
     query.Open();
@@ -158,7 +159,7 @@ std::vector<TUserProgramRow> QueryUserPrograms(TDbQuery& query, const TSearchFor
 }
 
 TTreeDescription WalkSectionRows(const std::vector<TSectionTreeRow>& rows) {
-    TTreeBuilder tree;
+    TTreeBuilder tree(rows.size());
     int lastRoot = -1;
     int lastSubGroup = -1;
     TPendingGroup top;
@@ -206,7 +207,7 @@ TTreeDescription WalkSectionRows(const std::vector<TSectionTreeRow>& rows) {
 }
 
 TTreeDescription ListUserPrograms(const std::vector<TUserProgramRow>& rows) {
-    TTreeBuilder tree;
+    TTreeBuilder tree(rows.size());
     for (const TUserProgramRow& row : rows)
         if (!row.Frequencies.isEmpty())
             tree.Append(-1, TTreeNodeKind::Program, row.Name, row.Number);

@@ -39,6 +39,10 @@ inline constexpr int ProgramNodeImage = 26;
 inline constexpr int CountNodeImage = 0;
 // From this many characters of search text on, the filtered tree is shown fully expanded.
 inline constexpr int ExpandFromSearchLength = 3;
+// The longest search text. The engine refuses LIKE patterns over 50,000 bytes; a character takes at
+// most three bytes in UTF-8, also lower-cased, and the pattern adds two "%" and the first letter
+// upper-cased, which may grow by a few bytes.
+inline constexpr int SearchTextMaxLength = 16000;
 
 // Row kinds of a section table by fLevel.
 enum : int {

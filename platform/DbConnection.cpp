@@ -452,6 +452,9 @@ void TDbTable::Post() {
                                  values.join(", ") + ")",
                              params);
         rowId = sqlite3_last_insert_rowid(FConnection->Handle());
+        FState = State::Browse;
+        if (AppendInserted(rowId))
+            return;
     } else {
         rowId = FRowIds[FCurrent];
         params["rowid"] = rowId;
@@ -461,6 +464,48 @@ void TDbTable::Post() {
     FState = State::Browse;
     Load();
     MoveTo(static_cast<int>(FRowIds.indexOf(rowId)));
+}
+
+bool TDbTable::AppendInserted(qint64 rowId) {
+    TDbQuery stored(FConnection);
+    stored.SetSQL("SELECT rowid, * FROM " + QuoteIdentifier(FTableName) + " WHERE rowid = :rowid");
+    stored.ParamByName("rowid", rowId);
+    stored.Open();
+    if (stored.Eof() || stored.FieldCount() != FColumns.size() + 1)
+        return false;
+    QVector<QVariant> row;
+    row.reserve(FColumns.size());
+    for (int i = 0; i < FColumns.size(); ++i)
+        row << stored.Field(i + 1);
+    if (!SortsAfterLast(row, rowId))
+        return false;
+    FRowIds << rowId;
+    FRows << row;
+    MoveTo(static_cast<int>(FRows.size()) - 1);
+    return true;
+}
+
+bool TDbTable::SortsAfterLast(const QVector<QVariant>& row, qint64 rowId) const {
+    if (FRows.isEmpty())
+        return true;
+    if (FIndexFieldNames.isEmpty())
+        return rowId > FRowIds.last();
+    // Only numbers are compared here; the engine's order of other values (collations, mixed types)
+    // is left to the engine.
+    const int key = ColumnIndex(FIndexFieldNames);
+    const QVariant& last = FRows.last()[key];
+    const QVariant& value = row[key];
+    auto isNumber = [](const QVariant& v) {
+        return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double;
+    };
+    if (!isNumber(last) || !isNumber(value))
+        return false;
+    if (last.typeId() == QMetaType::LongLong && value.typeId() == QMetaType::LongLong) {
+        const qint64 a = last.toLongLong(), b = value.toLongLong();
+        return b > a || (b == a && rowId > FRowIds.last());
+    }
+    const double a = last.toDouble(), b = value.toDouble();
+    return b > a || (b == a && rowId > FRowIds.last());
 }
 
 void TDbTable::Cancel() {

@@ -140,6 +140,11 @@ public:
 private:
     enum class State { Browse, Inserting, Editing };
     void Load();
+    // A row just inserted that sorts after every row held is added without reading the table
+    // again, so appending rows one by one costs the same for the first and the ten-thousandth.
+    // False when the row belongs elsewhere; the caller then reloads.
+    bool AppendInserted(qint64 rowId);
+    bool SortsAfterLast(const QVector<QVariant>& row, qint64 rowId) const;
     int ColumnIndex(const QString& column) const;
 
     TDbConnection* FConnection;

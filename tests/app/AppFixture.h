@@ -1,6 +1,7 @@
 #pragma once
 // The real main window in a temporary executable folder and working folder: files beside the
 // executable copied from the build, databases made by the database tool, scripted dialogs.
+#include "BesideExecutable.h"
 #include "ScriptedDialogs.h"
 
 #include "app/AppPaths.h"
@@ -23,13 +24,7 @@ class AppTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FExeDir.isValid() && FWorkDir.isValid());
-        for (const QString& folder : {"languages", "help"}) {
-            QDir().mkpath(FExeDir.filePath(folder));
-            const QDir source(QString(KAVREL_BIN_DIR) + "/" + folder);
-            for (const QString& file : source.entryList(QDir::Files))
-                QFile::copy(source.filePath(file), FExeDir.filePath(folder + "/" + file));
-        }
-        QFile::copy(QString(KAVREL_BIN_DIR) + "/product.ini", FExeDir.filePath("product.ini"));
+        CopyFilesBesideExecutable(QDir(FExeDir.path()));
         SetExecutableFilePath(FExeDir.filePath("KavrelUtility"));
         MakeDb::CreateDatabases({FWorkDir.path(), FExeDir.filePath("product.ini"), 0});
         FPreviousDir = QDir::currentPath();

@@ -11,9 +11,12 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <sqlite3.h>
 
 #include <optional>
 #include <ostream>
@@ -466,6 +469,67 @@ TEST_F(ProgramEditorWindow, MainWindowButtonsShowTheEditorModally) {
     EXPECT_EQ(seenRows, QStringList{"1||600"});
 }
 
+// Each user action rebuilds the program tree once.
+class ProgramEditorTreeFills;
+struct TTreeFillCase {
+    const char* Name;
+    std::function<void(ProgramEditorTreeFills&)> Prepare; // not counted
+    std::function<void(ProgramEditorTreeFills&)> Act;
+};
+
+void PrintTo(const TTreeFillCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ProgramEditorTreeFills : public ProgramEditorWindow, public testing::WithParamInterface<TTreeFillCase> {
+public:
+    void OpenNewProgram() { OpenNew(); }
+    void TypeCalm() { TypeProgram("Calm", "300", {{"1", 300}}); }
+    void CloseEditor() { Editor->close(); }
+    Ui::TEditProgramForm& EditorUi() { return Ed(); }
+    Ui::TMainForm& MainUi() { return Ui(); }
+};
+
+TEST_P(ProgramEditorTreeFills, OneFillPerAction) {
+    StartEditor();
+    Form->SaveMyProgram("Mine", RelaxText, 3, 1200);
+    Form->ShowMyProgramsSearchResults();
+    GetParam().Prepare(*this);
+    QSignalSpy fills(Ui().DBTreeView->model(), &QAbstractItemModel::modelReset);
+    GetParam().Act(*this);
+    EXPECT_EQ(fills.count(), 1);
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, ProgramEditorTreeFills,
+    testing::Values(
+        TTreeFillCase{"EnteringTheComplexPage",
+                      [](auto& t) { QTest::mouseClick(t.MainUi().gbtnControlDevice, Qt::LeftButton); },
+                      [](auto& t) { QTest::mouseClick(t.MainUi().gbtnCreateComplex, Qt::LeftButton); }},
+        TTreeFillCase{"EnteringTheDevicePage", [](auto&) {},
+                      [](auto& t) { QTest::mouseClick(t.MainUi().gbtnControlDevice, Qt::LeftButton); }},
+        TTreeFillCase{"TypingALetter", [](auto&) {},
+                      [](auto& t) { QTest::keyClick(t.MainUi().SearchDBEdit, 'm'); }},
+        TTreeFillCase{"ChoosingASection", [](auto&) {},
+                      [](auto& t) { t.MainUi().cboxListOfSections->setCurrentIndex(0); }},
+        TTreeFillCase{"EditorOk",
+                      [](auto& t) {
+                          t.OpenNewProgram();
+                          t.TypeCalm();
+                      },
+                      [](auto& t) { t.EditorUi().btnOk->click(); }},
+        TTreeFillCase{"EditorCancel", [](auto& t) { t.OpenNewProgram(); },
+                      [](auto& t) { t.EditorUi().btnCancel->click(); }},
+        TTreeFillCase{"EditorClosed", [](auto& t) { t.OpenNewProgram(); }, [](auto& t) { t.CloseEditor(); }},
+        TTreeFillCase{"DeletingAUserProgram",
+                      [](auto& t) {
+                          QTreeWidget* tree = t.MainUi().DBTreeView;
+                          tree->setCurrentItem(tree->topLevelItem(0));
+                      },
+                      [](auto& t) { t.MainUi().btnDeleteProgramFromDB->click(); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // ---- failures ----
 
 TEST_F(ProgramEditorWindow, WorkingDatabaseThatCannotBeOpened) {
@@ -505,8 +569,10 @@ TEST_F(ProgramEditorWindow, FailingRowOperationsShowTheirMessages) {
 TEST_F(ProgramEditorWindow, RowsThatCannotBeReadAreNotSaved) {
     StartEditor();
     OpenNew();
+    Ed().btnNewFrequency->click();
     Editor->FDConnection3.ExecSQL("UPDATE UserFrequencies SET Duration = 'long'");
-    Ed().btnNewFrequency->click(); // reads the table again
+    SelectRow(1);
+    Ed().btnDeleteFrequency->click(); // reads the table again
     Ed().ProgramNameEdit->setText("P");
     Ed().btnSaveProgram->click();
     EXPECT_EQ(Shown(), QStringList{"message: " + Error(4)});
@@ -657,6 +723,59 @@ INSTANTIATE_TEST_SUITE_P(
                        7,
                        {"1|1|300"}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Long programs: each row stored and shown, the grid told of them a fixed number of times rather
+// than once per row, and no transaction left open.
+struct TLongProgramCase {
+    const char* Name;
+    bool Imported;
+    bool BadLastRow; // the last row's override is no integer
+};
+
+void PrintTo(const TLongProgramCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ProgramEditorLongProgram : public ProgramEditorWindow,
+                                 public testing::WithParamInterface<TLongProgramCase> {};
+
+TEST_P(ProgramEditorLongProgram, AllRowsStoredAndShown) {
+    const TLongProgramCase& c = GetParam();
+    constexpr int rows = 600;
+    QString text = "[300]";
+    QStringList expected;
+    for (int i = 1; i <= rows; ++i) {
+        const bool bad = c.BadLastRow && i == rows;
+        text += bad ? " (x) 9;" : i % 3 == 0 ? QString(" (60) %1;").arg(i) : QString(" %1;").arg(i);
+        if (!bad)
+            expected << QString("%1|%1|%2").arg(i).arg(i % 3 == 0 ? 60 : 300);
+    }
+    text += ".";
+    StartEditor();
+    if (c.Imported) {
+        OpenNew();
+        WriteFile(WorkPath("Long.kvp"), ProgramFile("Long: " + text.toLatin1()));
+        Dialogs->FileNames.enqueue(WorkPath("Long.kvp"));
+    }
+    QSignalSpy resets(Grid(), &QAbstractItemModel::modelReset);
+    if (c.Imported)
+        Ed().btnImportFrequencies->click();
+    else
+        OpenStored("Long", text);
+    EXPECT_EQ(TableRows(), expected);
+    EXPECT_EQ(GridRows(), expected);
+    EXPECT_LE(resets.count(), 2);
+    EXPECT_TRUE(sqlite3_get_autocommit(Editor->FDConnection3.Handle())) << "the rows are committed";
+    EXPECT_EQ(Dialogs->Shown.size(), c.BadLastRow ? 1 : 0) << Shown().join("; ").toStdString();
+    EXPECT_EQ(Ed().ProgramNameEdit->text(), "Long");
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, ProgramEditorLongProgram,
+                         testing::Values(TLongProgramCase{"Stored", false, false},
+                                         TLongProgramCase{"StoredWithABadLastRow", false, true},
+                                         TLongProgramCase{"Imported", true, false},
+                                         TLongProgramCase{"ImportedWithABadLastRow", true, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ProgramEditorWindow, ImportOfAMissingFile) {
     StartEditor();

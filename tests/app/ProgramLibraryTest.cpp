@@ -9,7 +9,9 @@
 #include "platform/DbConnection.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <set>
 
 namespace {
 
@@ -333,7 +336,93 @@ TEST_F(ProgramLibraryWindow, FailingQueriesLeaveTheTreeEmpty) {
     EXPECT_EQ(Tree()->topLevelItemCount(), 0);
 }
 
+// The icon each node shows is its list's one icon of that index, drawn once from its picture.
+TEST_F(ProgramLibraryWindow, NodesShareTheIconOfTheirIndex) {
+    StartOnComplexPage();
+    // Three more fills, the last of them with every node.
+    QTest::keyClicks(Ui().SearchDBEdit, "pa");
+    QTest::keyClick(Ui().SearchDBEdit, Qt::Key_Backspace);
+    QTest::keyClick(Ui().SearchDBEdit, Qt::Key_Backspace);
+    std::map<int, std::set<qint64>> iconsByImage;
+    int nodes = 0;
+    ForEachItem([&](QTreeWidgetItem* item) {
+        ++nodes;
+        iconsByImage[ImageIndex(item)].insert(item->icon(0).cacheKey());
+    });
+    ASSERT_GT(nodes, 40);
+    EXPECT_EQ(iconsByImage.count(-1), 0u) << "every node shows one of the three pictures";
+    for (const int image : {GroupNodeImage, ProgramNodeImage, CountNodeImage}) {
+        EXPECT_EQ(iconsByImage[image].size(), 1u) << "image " << image;
+        // What the node draws is the picture of that index.
+        const QString file = QString(":/icons/icon_%1.svg").arg(image, 2, 10, QChar('0'));
+        EXPECT_EQ(Form->vImageListIcons16px.Icon(image).pixmap(16, 16).toImage(),
+                  QIcon(file).pixmap(16, 16).toImage())
+            << "image " << image;
+    }
+    EXPECT_EQ(Form->vImageListIcons16px.RenderedPictures(), 3)
+        << "one picture drawn per index, however many nodes and fills";
+}
+
+// Characters that take the most bytes in the engine's pattern: two and three bytes in UTF-8, letters
+// that grow when lower-cased or upper-cased, and a letter outside the basic plane.
+struct TSearchLengthCase {
+    const char* Name;
+    const char16_t* Character;
+    int Section;
+};
+
+void PrintTo(const TSearchLengthCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ProgramLibrarySearchLength : public ProgramLibraryWindow,
+                                   public testing::WithParamInterface<TSearchLengthCase> {};
+
+TEST_P(ProgramLibrarySearchLength, TheLongestSearchTextIsTakenByTheQuery) {
+    const TSearchLengthCase& c = GetParam();
+    StartOnComplexPage();
+    AddUserProgram(1, "Walk", "[300] 1;.");
+    ChooseSection(c.Section);
+    QString typed;
+    while (typed.size() < 26000)
+        typed += U(c.Character);
+    Search(typed);
+    const QString kept = Ui().SearchDBEdit->text();
+    EXPECT_EQ(kept.size(), SearchTextMaxLength);
+    EXPECT_TRUE(typed.startsWith(kept));
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
+    ASSERT_NE(CountNode(), nullptr);
+    EXPECT_EQ(CountNode()->text(0), "Programs - 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, ProgramLibrarySearchLength,
+                         testing::Values(TSearchLengthCase{"Cyrillic", u"ж", 0},
+                                         TSearchLengthCase{"Chinese", u"中", 0},
+                                         TSearchLengthCase{"GrowsLowerCased", u"İ", 0},
+                                         TSearchLengthCase{"GrowsUpperCased", u"ΐ", 0},
+                                         TSearchLengthCase{"OutsideTheBasicPlane", u"𝔸", 0},
+                                         TSearchLengthCase{"ChineseInTheUserPrograms", u"中", 3},
+                                         TSearchLengthCase{"GrowsLowerCasedInTheUserPrograms", u"İ", 3}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // ---- the description ----
+
+TEST_F(ProgramLibraryWindow, ALongDescriptionIsShownFromItsTop) {
+    StartOnComplexPage();
+    QString text = "[300]";
+    for (int i = 1; i <= 150; ++i)
+        text += " " + QString::number(1000 + i) + ".25;";
+    AddUserProgram(1, "Long program", text + ".");
+    ChooseSection(UserProgramsSection);
+    Click(Item("Long program"));
+    QPlainTextEdit* memo = Ui().ProgramInfoMemo;
+    memo->viewport()->repaint();
+    ASSERT_EQ(Memo().split('\n').value(0), "Long program");
+    ASSERT_GT(memo->verticalScrollBar()->maximum(), 0) << "the description is longer than the memo";
+    EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
+    // The first line drawn at the memo's top is the name.
+    EXPECT_EQ(memo->cursorForPosition(QPoint(4, 4)).blockNumber(), 0);
+}
 
 TEST_F(ProgramLibraryWindow, ClickShowsTheDescriptionOfTheNodesRow) {
     StartOnComplexPage();
