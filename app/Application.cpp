@@ -7,6 +7,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Styles.h"
 
+#include <QIcon>
+
 #include <exception>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -22,13 +24,19 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
+void InitApplication() {
+    // The name is the title of the program's message boxes. There is no display name of its own:
+    // the window system would append it to every window title.
+    QCoreApplication::setApplicationName("KavrelUtility");
+    InitProgramResources();
+    QApplication::setWindowIcon(QIcon(":/images/AppIcon.svg"));
+    SetApplicationStyle("Windows10");
+}
+
 int WinMain(int argc, char** argv) {
     InitMainUnit();
     TApplication application(argc, argv);
-    application.setApplicationName("KavrelUtility");
-    application.setApplicationDisplayName("KavrelUtility");
-    InitProgramResources();
-    SetApplicationStyle("Windows10");
+    InitApplication();
     try {
         TMainForm mainForm;
         TAboutForm aboutForm(&mainForm);

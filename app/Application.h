@@ -9,5 +9,8 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Name, icon, pictures and style of the running application.
+void InitApplication();
+
 // The program: application title, style, the three forms in order, the message loop.
 int WinMain(int argc, char** argv);

@@ -3,10 +3,15 @@
 #include "platform/IniFile.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QTreeWidget>
+
+#include <memory>
 
 namespace {
 
@@ -95,8 +100,11 @@ void AddColumn(QWidget* control, const QString& caption, int width, bool autoSiz
     list->setColumnCount(column + 1);
     list->headerItem()->setText(column, caption);
     list->setColumnWidth(column, width);
-    // An auto-sized column takes the room the other columns leave.
-    list->header()->setSectionResizeMode(column, autoSize ? QHeaderView::Stretch : QHeaderView::Interactive);
+    // An auto-sized column takes the room the other columns leave; the others are as wide as their
+    // caption and texts, which are longer in some languages than the designed width.
+    list->header()->setSectionResizeMode(column,
+                                         autoSize ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    list->header()->setStretchLastSection(false);
 }
 
 } // namespace
@@ -145,6 +153,21 @@ void ApplyLanguageTexts(QWidget* form, const TIniFile& texts) {
             AddColumn(control, text, row.ColumnWidth, row.ColumnAutoSize);
             break;
         }
+    }
+}
+
+void InstallQtTranslations(int itemIndex) {
+    static std::unique_ptr<QTranslator> installed;
+    if (installed)
+        QCoreApplication::removeTranslator(installed.get());
+    installed.reset();
+    const char* code = itemIndex == 0 ? "uk" : itemIndex == 2 ? "ru" : nullptr;
+    if (!code)
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QString("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator.get());
+        installed = std::move(translator);
     }
 }
 

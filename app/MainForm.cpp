@@ -21,6 +21,7 @@
 #include "library/UserPrograms.h"
 #include "platform/Dialogs.h"
 #include "platform/FileDropFilter.h"
+#include "platform/GridLines.h"
 #include "platform/Handlers.h"
 #include "platform/IniFile.h"
 #include "platform/Styles.h"
@@ -31,6 +32,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
@@ -49,6 +51,9 @@ constexpr int SplitViewCompactWidth = 60;
 constexpr int SplitViewOpenAbove = 640;
 constexpr const char* ActiveButtonStyle = "Tablet Light";
 constexpr int ComplexPage = 1;
+constexpr int NavigationButtonHeight = 150;
+// Small enough to leave the complex information above it room for its rows at the minimum height.
+constexpr QSize DevicePictureSize(160, 118);
 } // namespace
 
 void InitProgramResources() {
@@ -64,6 +69,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     ui->setupUi(this);
     MainForm = this;
     ui->PageControl->tabBar()->hide();
+    // The window manager draws the title bar here; an empty panel of our own would only be a band.
+    ui->TitleBarPanel1->hide();
     SetControlStyle(ui->SplitView, "Light");
     for (QPushButton* button : NavigationButtons()) {
         button->setIcon(ButtonIcon(button->objectName()));
@@ -83,6 +90,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     // measuring each.
     ui->DBTreeView->setUniformRowHeights(true);
     ui->SearchDBEdit->setMaxLength(SearchTextMaxLength);
+    // Long group names are read whole: the column is as wide as its texts and scrolls sideways.
+    ui->DBTreeView->header()->setStretchLastSection(false);
+    ui->DBTreeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    ShowGridLines(ui->lvCurrentComplex);
+    ShowGridLines(ui->lvComplexInfo);
 
     PopupMenuUserComplexes = new QMenu(this);
     PopupMenuUserComplexes->setObjectName("PopupMenuUserComplexes");
@@ -213,7 +225,7 @@ void TMainForm::FormCreate() {
     ui->ProgramInfoMemo->clear();
     ui->cboxListOfSections->clear();
     ui->lblDeviceName->setText(QString());
-    ui->BackgroundVirtualImage->setPixmap(BackgroundImageCollection.Picture("Background", QSize(300, 220)));
+    ui->BackgroundVirtualImage->setPixmap(BackgroundImageCollection.Picture("Background", DevicePictureSize));
     DeviceInfo.Found = false;
 
     ShowVersionText();
@@ -247,6 +259,7 @@ void TMainForm::ReadLanguage() {
     CurrentLanguage = ReadLanguageSetting(BesideExecutable("settings.ini"));
     const TLanguageChoice choice = ChooseLanguageFile(CurrentLanguage);
     ui->cboxProgramLanguage->setCurrentIndex(choice.ItemIndex);
+    InstallQtTranslations(choice.ItemIndex);
     const TIniFile texts(BesideExecutable(choice.FileName));
     ApplyLanguageTexts(this, texts);
     AuxTextList = ReadMessageList(texts, "AuxText", "atID", AuxTextCount);
@@ -311,9 +324,14 @@ void TMainForm::InitNavigationButtons() {
 
 void TMainForm::StyleNavigationButton(QPushButton* button, const QString& styleName) {
     SetControlStyle(button, styleName);
+    // A style sheet's own heights replace the button's: the side-bar height is set in the sheet too,
+    // without vertical padding, which would add to it.
+    QString rules =
+        QString("QPushButton { padding-top: 0; padding-bottom: 0; min-height: %1px; max-height: %1px; }")
+            .arg(NavigationButtonHeight);
     if (button->property("LeftAligned").toBool())
-        button->setStyleSheet(button->styleSheet() +
-                              "\nQPushButton { text-align: left; padding-left: 12px; }");
+        rules += "\nQPushButton { text-align: left; padding-left: 12px; }";
+    button->setStyleSheet(button->styleSheet() + "\n" + rules);
 }
 
 void TMainForm::DashboardButtonClick(QPushButton* button) {
@@ -801,7 +819,7 @@ void TMainForm::btnFindDeviceClick() {
     view.DeviceName = ui->lblDeviceName;
     view.FirmwareLanguage = ui->cboxFirmwareLanguage;
     view.ShowPicture = [this](const QString& name) {
-        ui->BackgroundVirtualImage->setPixmap(BackgroundImageCollection.Picture(name, QSize(300, 220)));
+        ui->BackgroundVirtualImage->setPixmap(BackgroundImageCollection.Picture(name, DevicePictureSize));
     };
     DeviceDiscovery::FindDeviceClick(view, DeviceInfo);
 }

@@ -238,9 +238,8 @@ void FindDeviceClick(const TDiscoveryView& view, TDeviceInfo& kept) {
     const auto showName = [&](const QString& caption, const QColor& colour) {
         if (!view.DeviceName)
             return;
-        QPalette palette = view.DeviceName->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        view.DeviceName->setPalette(palette);
+        // A rule of the label's own: the application style sheet's text colour would win over its palette.
+        view.DeviceName->setStyleSheet(QString("QLabel { color: %1; }").arg(colour.name()));
         view.DeviceName->setText(caption);
     };
     const auto showPicture = [&](const char* name) {

@@ -74,7 +74,8 @@ void SetProgress(const TDeviceLinkView& view, uint32_t position) {
 void StartProgress(const TDeviceLinkView& view, uint32_t size) {
     if (!view.Progress)
         return;
-    view.Progress->setMaximum(static_cast<int>(size));
+    // A range of 0 to 0 would be drawn as a busy bar that never ends: an empty image keeps a maximum of 1.
+    view.Progress->setRange(0, qMax(1, static_cast<int>(size)));
     view.Progress->setValue(0);
 }
 

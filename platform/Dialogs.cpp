@@ -27,7 +27,10 @@ QWidget* TDialogs::Parent() {
 }
 
 void TDialogs::ShowMessage(const QString& text) {
-    QMessageBox::information(Parent(), QApplication::applicationDisplayName(), text);
+    // A plain box: the text and OK, no icon.
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    Parent());
+    box.exec();
 }
 
 bool TDialogs::Confirm(const QString& text) {

@@ -62,15 +62,28 @@ protected:
         return {Ui().DeviceStatusBarPanel0->text(), Ui().DeviceStatusBarPanel1->text(),
                 Ui().DeviceStatusBarPanel2->text()};
     }
-    QColor NameColour() { return Ui().lblDeviceName->palette().color(QPalette::WindowText); }
+    // Pixels of the drawn device name that have the colour, give or take anti-aliasing.
+    int NamePixelsOf(const QColor& colour) {
+        const QImage image = Ui().lblDeviceName->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (qAbs(pixel.red() - colour.red()) < 40 && qAbs(pixel.green() - colour.green()) < 40 &&
+                    qAbs(pixel.blue() - colour.blue()) < 40)
+                    ++count;
+            }
+        return count;
+    }
     bool Shows(const QString& picture) {
         return Ui().BackgroundVirtualImage->pixmap().toImage() ==
-               Form->BackgroundImageCollection.Picture(picture, QSize(300, 220)).toImage();
+               Form->BackgroundImageCollection.Picture(picture, Ui().BackgroundVirtualImage->pixmap().size())
+                   .toImage();
     }
     void SetPrevious(bool comboEnabled, const QString& picture) {
         Ui().cboxFirmwareLanguage->setEnabled(comboEnabled);
         Ui().BackgroundVirtualImage->setPixmap(
-            Form->BackgroundImageCollection.Picture(picture, QSize(300, 220)));
+            Form->BackgroundImageCollection.Picture(picture, Ui().BackgroundVirtualImage->pixmap().size()));
     }
 
     TFakeSysfs Tree;
@@ -162,7 +175,10 @@ TEST_F(DeviceLinkTest, FindDeviceShowsWhatItFound) {
 
         EXPECT_EQ(Panels(), c.Panels);
         EXPECT_EQ(Ui().lblDeviceName->text(), c.Label);
-        EXPECT_EQ(NameColour(), c.Colour);
+        // Drawn with the program's style sheet, whose text colour must not win over the name's.
+        const QColor other = c.Colour == Red ? Green : Red;
+        EXPECT_GT(NamePixelsOf(c.Colour), 20);
+        EXPECT_EQ(NamePixelsOf(other), 0);
         EXPECT_TRUE(Shows(c.Picture));
         EXPECT_EQ(Ui().cboxFirmwareLanguage->isEnabled(), c.ComboAfter);
         EXPECT_EQ(DeviceInfo.Found, c.Found);
@@ -381,6 +397,20 @@ TEST_F(DeviceUploadTest, EachResultOfAnUploadHasItsLogLineAndMessage) {
             EXPECT_EQ(Ui().DeviceProgressBar->maximum(), Image.size());
             EXPECT_EQ(Ui().DeviceProgressBar->value(), Image.size());
         }
+    }
+}
+
+TEST_F(DeviceUploadTest, AnImageThatDecodesToNothingLeavesTheBarStill) {
+    for (const bool firmware : {true, false}) {
+        SCOPED_TRACE(firmware ? "firmware" : "database");
+        FindRuvo({});
+        WriteImage("flash/kvru_mbr002_r_01.enc", QByteArray());
+        WriteImage("base/kvrruvo.enc", QByteArray());
+        (firmware ? Ui().btnUpdateFirmware : Ui().btnUpdateBase)->click();
+        QProgressBar* bar = Ui().DeviceProgressBar;
+        // An empty range is drawn as a busy bar that never stops, without its percentage.
+        EXPECT_LT(bar->minimum(), bar->maximum());
+        EXPECT_EQ(bar->text(), "0%");
     }
 }
 

@@ -138,8 +138,9 @@ TEST_F(MainWindow, ListColumnsFromTheLanguageFile) {
     EXPECT_EQ(Ui().lvComplexInfo->headerItem()->text(1), Text(file, "Labels", "lID6"));
     EXPECT_EQ(Ui().lvCurrentComplex->headerItem()->text(2), Text(file, "Labels", "lID16"));
     EXPECT_EQ(Ui().lvCurrentComplex->header()->sectionResizeMode(0), QHeaderView::Stretch);
-    EXPECT_EQ(Ui().lvCurrentComplex->columnWidth(1), 80);
-    EXPECT_EQ(Ui().lvComplexInfo->columnWidth(1), 100);
+    // The other columns are as wide as their captions, longer in some languages than designed.
+    EXPECT_GE(Ui().lvCurrentComplex->columnWidth(1), Ui().lvCurrentComplex->header()->sectionSizeHint(1));
+    EXPECT_GE(Ui().lvComplexInfo->columnWidth(1), Ui().lvComplexInfo->header()->sectionSizeHint(1));
 }
 
 TEST_F(MainWindow, UnopenableProgramDatabase) {

@@ -1,0 +1,240 @@
+// What the windows show a user, drawn with the program's style sheet as at a real start: titles,
+// icons, the side bar, the texts and icons of the boxes, the widths of the lists' columns.
+#include "AppFixture.h"
+
+#include "app/AboutForm.h"
+#include "library/EditProgramForm.h"
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+class Screen : public AppTest {
+protected:
+    void ShowAtMinimumSize() {
+        Form->show();
+        Form->resize(Form->minimumSize());
+        QCoreApplication::processEvents();
+    }
+    void ShowPage(QPushButton* sideBarButton) {
+        sideBarButton->click();
+        QCoreApplication::processEvents();
+    }
+    // Runs a dialog of the standard dialog service, hands it over to be looked at, then closes it.
+    template <class TDialog>
+    static void Inspect(const std::function<void()>& show, const std::function<void(TDialog&)>& look) {
+        TDialogs::Install(nullptr);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            look(*dialog);
+            static_cast<QDialog*>(dialog)->done(QDialog::Rejected);
+        });
+        show();
+        EXPECT_TRUE(seen);
+    }
+    static void InspectBox(const std::function<void()>& show, const std::function<void(QMessageBox&)>& look) {
+        Inspect<QMessageBox>(show, look);
+    }
+    static QString WithoutMnemonic(QString text) { return text.remove('&'); }
+};
+
+// The window system appends an application display name of its own to every window title.
+bool WindowTitlesGetASuffix() {
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name + " probe");
+    const bool suffix = QGuiApplication::applicationDisplayName() != name + " probe";
+    QCoreApplication::setApplicationName(name);
+    return suffix;
+}
+
+TEST_F(Screen, WindowsShowTheirCaptionsAndTheProgramIcon) {
+    Start();
+    Form->show();
+    TAboutForm about(Form.get());
+    TEditProgramForm editor(Form.get());
+    about.show();
+    editor.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(WindowTitlesGetASuffix());
+    const QImage programIcon = QIcon(":/images/AppIcon.svg").pixmap(32, 32).toImage();
+    ASSERT_FALSE(programIcon.isNull());
+    const std::pair<QWidget*, const char*> windows[] = {
+        {Form.get(), "Kavrel Utility"}, {&about, "About"}, {&editor, "Edit Program"}};
+    for (const auto& [window, caption] : windows) {
+        SCOPED_TRACE(caption);
+        EXPECT_EQ(window->windowTitle(), caption);
+        ASSERT_NE(window->windowHandle(), nullptr);
+        EXPECT_EQ(window->windowHandle()->title(), caption);
+        EXPECT_EQ(window->windowIcon().pixmap(32, 32).toImage(), programIcon);
+    }
+    InspectBox([] { TDialogs::Instance().ShowMessage("Plain"); },
+               [&](QMessageBox& box) {
+                   EXPECT_EQ(box.windowTitle(), "KavrelUtility") << "the application's title";
+                   EXPECT_EQ(box.windowIcon().pixmap(32, 32).toImage(), programIcon);
+               });
+}
+
+TEST_F(Screen, NoEmptyBandAboveThePages) {
+    Start();
+    ShowAtMinimumSize();
+    for (QPushButton* page :
+         {Ui().gbtnControlDevice, Ui().gbtnCreateComplex, Ui().gbtnSettings, Ui().gbtnHelp}) {
+        ShowPage(page);
+        EXPECT_EQ(Ui().SplitView->mapTo(Form.get(), QPoint(0, 0)).y(), 0);
+        EXPECT_EQ(Ui().PageControl->mapTo(Form.get(), QPoint(0, 0)).y(), 0);
+    }
+}
+
+TEST_F(Screen, SideBarButtonsAreAsHighAsDesigned) {
+    Start();
+    ShowAtMinimumSize();
+    const QList<QPushButton*> buttons{Ui().gbtnControlDevice, Ui().gbtnCreateComplex, Ui().gbtnSettings,
+                                      Ui().gbtnHelp};
+    for (QPushButton* page : buttons) {
+        ShowPage(page); // the button of the page shown has a style of its own
+        for (QPushButton* button : buttons)
+            EXPECT_EQ(button->height(), 150)
+                << page->objectName().toStdString() << "/" << button->objectName().toStdString();
+    }
+}
+
+TEST_F(Screen, PlainBoxesHaveNoIcon) {
+    Start();
+    InspectBox([] { TDialogs::Instance().ShowMessage("Plain"); },
+               [](QMessageBox& box) {
+                   EXPECT_EQ(box.icon(), QMessageBox::NoIcon);
+                   auto* icon = box.findChild<QLabel*>("qt_msgboxex_icon_label");
+                   EXPECT_TRUE(!icon || icon->pixmap().isNull() || !icon->isVisible());
+               });
+    InspectBox([] { TDialogs::Instance().Confirm("Question"); },
+               [](QMessageBox& box) { EXPECT_EQ(box.icon(), QMessageBox::Question); });
+}
+
+struct QtTextsCase {
+    const char* Language;
+    const char* Yes;
+    const char* No;
+    const char* Save; // the file dialog's accept button
+};
+
+class QtTexts : public Screen, public testing::WithParamInterface<QtTextsCase> {};
+
+TEST_P(QtTexts, StandardButtonsAndFileDialogsSpeakTheLanguage) {
+    const QtTextsCase& c = GetParam();
+    WriteSettings(c.Language);
+    Start();
+    InspectBox([] { TDialogs::Instance().Confirm("Question"); },
+               [&](QMessageBox& box) {
+                   ASSERT_NE(box.button(QMessageBox::Yes), nullptr);
+                   EXPECT_EQ(WithoutMnemonic(box.button(QMessageBox::Yes)->text()), QString::fromUtf8(c.Yes));
+                   EXPECT_EQ(WithoutMnemonic(box.button(QMessageBox::No)->text()), QString::fromUtf8(c.No));
+               });
+    Inspect<QFileDialog>([] { TDialogs::Instance().SaveFileName(QString(), "*.kvc", "complex.kvc"); },
+                         [&](QFileDialog& dialog) {
+                             auto* buttons = dialog.findChild<QDialogButtonBox*>();
+                             ASSERT_NE(buttons, nullptr);
+                             ASSERT_FALSE(buttons->buttons().isEmpty());
+                             EXPECT_EQ(WithoutMnemonic(buttons->buttons().first()->text()),
+                                       QString::fromUtf8(c.Save));
+                         });
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, QtTexts,
+                         testing::Values(QtTextsCase{"English", "Yes", "No", "Save"},
+                                         QtTextsCase{"Ukrainian", "Так", "Ні", "Зберегти"},
+                                         QtTextsCase{"Russian", "Да", "Нет", "Сохранить"}));
+
+// The Complex page with a few programs in the current complex, at the window's minimum size.
+class ListsAtMinimumSize : public Screen, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        Screen::SetUp();
+        WriteSettings(GetParam());
+        Start();
+        ShowAtMinimumSize();
+        ShowPage(Ui().gbtnCreateComplex);
+        for (int i = 0; i < Ui().DBTreeView->topLevelItemCount(); ++i)
+            if (Ui().DBTreeView->topLevelItem(i)->childCount() == 0) {
+                Ui().DBTreeView->setCurrentItem(Ui().DBTreeView->topLevelItem(i));
+                Form->DBTreeViewDblClick();
+            }
+        QCoreApplication::processEvents();
+        ASSERT_GE(Ui().lvCurrentComplex->topLevelItemCount(), 2);
+    }
+    // A cell is drawn whole when its rectangle holds what the cell's delegate asks for.
+    static void ExpectWhole(QTreeView* view, const QModelIndex& index) {
+        EXPECT_GE(view->visualRect(index).width(), view->sizeHintForIndex(index).width())
+            << view->objectName().toStdString() << ": " << index.data().toString().toStdString();
+    }
+    static void ExpectWholeHeaders(QTreeView* view) {
+        for (int column = 0; column < view->header()->count(); ++column)
+            EXPECT_GE(view->header()->sectionSize(column), view->header()->sectionSizeHint(column))
+                << view->objectName().toStdString() << ": "
+                << view->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    }
+    // Both lines of a cell's grid: right of it and under it.
+    static void ExpectGridLines(QTreeView* view, const QModelIndex& index) {
+        const QImage image = view->viewport()->grab().toImage();
+        const QRect cell = view->visualRect(index);
+        EXPECT_LT(qGray(image.pixel(cell.right(), cell.center().y())), 235)
+            << view->objectName().toStdString();
+        EXPECT_LT(qGray(image.pixel(cell.center().x(), cell.bottom())), 235)
+            << view->objectName().toStdString();
+    }
+};
+
+TEST_P(ListsAtMinimumSize, CurrentComplexShowsWholeCaptionsAndCountsInAGrid) {
+    QTreeWidget* list = Ui().lvCurrentComplex;
+    ExpectWholeHeaders(list);
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        for (int column : {1, 2})
+            ExpectWhole(list, list->model()->index(row, column));
+    ExpectGridLines(list, list->model()->index(0, 0));
+}
+
+TEST_P(ListsAtMinimumSize, ProgramTreeShowsWholeNames) {
+    QTreeWidget* tree = Ui().DBTreeView;
+    tree->expandAll();
+    QCoreApplication::processEvents();
+    const std::function<void(const QModelIndex&)> expectWholeBelow = [&](const QModelIndex& parent) {
+        for (int row = 0; row < tree->model()->rowCount(parent); ++row) {
+            const QModelIndex index = tree->model()->index(row, 0, parent);
+            ExpectWhole(tree, index);
+            // A program name may need the sideways scroll bar, a group's name does not.
+            if (tree->model()->hasChildren(index))
+                EXPECT_LE(tree->visualRect(index).left() + tree->sizeHintForIndex(index).width(),
+                          tree->viewport()->width())
+                    << index.data().toString().toStdString();
+            expectWholeBelow(index);
+        }
+    };
+    expectWholeBelow(QModelIndex());
+}
+
+TEST_P(ListsAtMinimumSize, ComplexInfoShowsWholeCaptionsAndSeveralRows) {
+    ShowPage(Ui().gbtnControlDevice);
+    QTreeWidget* list = Ui().lvComplexInfo;
+    list->addTopLevelItem(new QTreeWidgetItem(QStringList{"Program", "12"}));
+    QCoreApplication::processEvents();
+    ExpectWholeHeaders(list);
+    EXPECT_GE(list->viewport()->height() / list->sizeHintForRow(0), 5);
+    ExpectGridLines(list, list->model()->index(0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ListsAtMinimumSize, testing::Values("English", "Ukrainian", "Russian"));
+
+} // namespace
