@@ -38,9 +38,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <utility>
 
 TMainForm* MainForm = nullptr;
 
@@ -125,8 +128,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     // Program library. Key presses reach the tree's handlers through eventFilter.
     connect(ui->cboxListOfSections, &QComboBox::currentIndexChanged, this,
             Guarded([this] { cboxListOfSectionsChange(); }));
-    connect(ui->DBTreeView, &QTreeWidget::itemClicked, this, Guarded([this] { DBTreeViewClick(); }));
+    // Clicks reach the tree's click handler through eventFilter too.
     ui->DBTreeView->installEventFilter(this);
+    ui->DBTreeView->viewport()->installEventFilter(this);
     connect(ui->btnCreateProgramInDB, &QToolButton::clicked, this,
             Guarded([this] { btnCreateProgramInDBClick(); }));
     connect(ui->btnEditProgramInDB, &QToolButton::clicked, this,
@@ -290,20 +294,21 @@ void TMainForm::OpenDatabases() {
 }
 
 void TMainForm::FillSectionList() {
+    // Neither filling nor selecting the first entry here runs the list's change handler, also when
+    // the list stays incomplete.
+    const QSignalBlocker quiet(ui->cboxListOfSections);
     QStringList titles;
+    bool complete = true;
     try {
         ReadSectionTitles(FDQuery1, CurrentLanguage, titles);
         titles << AuxTextList.value(atID7);
     } catch (const TDbError&) {
-        ui->cboxListOfSections->addItems(titles);
-        ShowErrorMessage(erID3);
-        titles.clear();
+        complete = false; // the titles read so far stay, without the user-programs entry
     }
-    // Selecting the first entry here does not run the list's change handler.
-    ui->cboxListOfSections->blockSignals(true);
     ui->cboxListOfSections->addItems(titles);
+    if (!complete)
+        ShowErrorMessage(erID3);
     ui->cboxListOfSections->setCurrentIndex(0);
-    ui->cboxListOfSections->blockSignals(false);
 }
 
 // Complex files: dropped complex files are imported one after the other.
@@ -455,12 +460,43 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
     }
     // Program tree: every key down and every key up rewrites the description; the tree still gets
-    // the key.
+    // the key. A key-up counts only for a key whose press the tree received: the release of the key
+    // that closed a message box would otherwise show that box again, for ever.
     if (watched == ui->DBTreeView) {
-        if (event->type() == QEvent::KeyPress)
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            FTreeKeysDown.insert(static_cast<QKeyEvent*>(event)->key());
             RunGuarded([this] { DBTreeViewKeyDown(); });
-        else if (event->type() == QEvent::KeyRelease)
-            RunGuarded([this] { DBTreeViewKeyUp(); });
+            break;
+        case QEvent::KeyRelease:
+            if (FTreeKeysDown.remove(static_cast<QKeyEvent*>(event)->key()))
+                RunGuarded([this] { DBTreeViewKeyUp(); });
+            break;
+        case QEvent::FocusOut:
+            FTreeKeysDown.clear(); // keys held now are released elsewhere
+            break;
+        default:
+            break;
+        }
+    }
+    // A click anywhere in the tree, also on empty space or on an expander, which hit no item. The
+    // release that ends a double click belongs to the double click.
+    if (watched == ui->DBTreeView->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            FTreeDoubleClicked = false;
+            break;
+        case QEvent::MouseButtonDblClick:
+            FTreeDoubleClicked = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+                !std::exchange(FTreeDoubleClicked, false))
+                RunGuarded([this] { DBTreeViewClick(); });
+            break;
+        default:
+            break;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 #include "platform/DbConnection.h"
 
 #include <QMainWindow>
+#include <QSet>
 
 #include <memory>
 
@@ -166,6 +167,8 @@ private:
 
     std::unique_ptr<Ui::TMainForm> ui;
     bool FSplitViewOpened = true;
+    QSet<int> FTreeKeysDown;         // keys pressed in the program tree and not yet released
+    bool FTreeDoubleClicked = false; // until the mouse button of a double click in the tree is released
 };
 
 extern TMainForm* MainForm; // the main window while it exists

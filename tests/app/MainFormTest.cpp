@@ -12,6 +12,10 @@
 #include <QHeaderView>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <ostream>
 
 namespace {
 
@@ -313,6 +317,91 @@ TEST_F(MainWindow, AboutBoxShowsTheBuildVersion) {
     QFile::remove(ExePath("KavrelUtility"));
     TAboutForm withoutVersion(Form.get());
     EXPECT_EQ(withoutVersion.Form()->stVersionBuild->text(), "stVersionBuild");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindow, IncompleteSectionListRunsNoChangeHandler) {
+    // The first section's title can be read but not its programs; the second section is missing.
+    ExecOnProgramDatabase("DROP TABLE Section1En");
+    ExecOnProgramDatabase("CREATE TABLE Section1En (fNumber INTEGER, fLevel INTEGER, fName TEXT)");
+    ExecOnProgramDatabase("INSERT INTO Section1En VALUES (0, 0, 'Only a title')");
+    ExecOnProgramDatabase("DROP TABLE Section2En");
+    Start();
+    EXPECT_EQ(SectionEntries(), QStringList{"Only a title"});
+    EXPECT_EQ(Ui().cboxListOfSections->currentIndex(), 0);
+    // The list's own box, then the tree fill of the page refresh that ends the start.
+    EXPECT_EQ(Dialogs->Texts(), (QStringList{"message: " + ErrorMessageList.value(2),
+                                             "message: " + ErrorMessageList.value(3)}));
+}
+
+TEST_F(MainWindow, EnteringAnyPageEmptiesTheSearchTextAndRebuildsTheTree) {
+    Start();
+    ClickSideBar(Ui().gbtnCreateComplex);
+    QTreeWidget* tree = Ui().DBTreeView;
+    auto countNode = [tree] { return tree->topLevelItem(tree->topLevelItemCount() - 1)->text(0); };
+    const QString everyProgram = countNode();
+    ASSERT_NE(everyProgram, "Programs - 0");
+    for (QPushButton* button : {Ui().gbtnControlDevice, Ui().gbtnCreateComplex, Ui().gbtnSettings,
+                                Ui().gbtnHelp, Ui().gbtnCreateComplex}) {
+        Ui().SearchDBEdit->setText("no program is called so");
+        ASSERT_EQ(countNode(), "Programs - 0");
+        ClickSideBar(button);
+        EXPECT_EQ(Ui().SearchDBEdit->text(), "") << button->objectName().toStdString();
+        EXPECT_EQ(countNode(), everyProgram) << button->objectName().toStdString();
+    }
+}
+
+struct TSaveAnswerCase {
+    const char* Name;
+    bool Yes;
+    int LoopResult; // 0 when the program ends, 1 when it still runs
+};
+
+void PrintTo(const TSaveAnswerCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class MainWindowSaveAnswer : public MainWindow, public testing::WithParamInterface<TSaveAnswerCase> {};
+
+TEST_P(MainWindowSaveAnswer, YesEndsTheProgramAndNoGoesOn) {
+    Start();
+    Form->show();
+    Ui().cboxProgramLanguage->setCurrentIndex(2);
+    Dialogs->Answers.enqueue(GetParam().Yes);
+    QTimer::singleShot(0, Form.get(), [this] { QTest::mouseClick(Ui().btnSaveSettings, Qt::LeftButton); });
+    QTimer::singleShot(500, Form.get(), [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), GetParam().LoopResult);
+    EXPECT_EQ(Dialogs->Texts(), QStringList{"question: " + WarningMessageList.value(9)});
+    EXPECT_EQ(Text(ExePath("settings.ini"), "Settings", "Language"), "Russian") << "written before asking";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MainWindowSaveAnswer,
+                         testing::Values(TSaveAnswerCase{"Yes", true, 0}, TSaveAnswerCase{"No", false, 1}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(MainWindow, AboutButtonShowsTheAboutBoxModallyEachTime) {
+    ASSERT_TRUE(QFile::copy(VERSION_PROBE, ExePath("KavrelUtility")));
+    Start();
+    Form->show();
+    TAboutForm about(Form.get());
+    bool modal = false;
+    QString version;
+    for (int time = 1; time <= 2; ++time) {
+        modal = false;
+        version.clear();
+        QTimer::singleShot(0, &about, [&] {
+            modal = about.isVisible() && about.isModal();
+            version = about.Form()->stVersionBuild->text();
+            QTest::mouseClick(about.Form()->btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(Ui().btnAbout, Qt::LeftButton);
+        EXPECT_TRUE(modal) << time;
+        EXPECT_EQ(version, "Build Version - 1.2.3.40") << time;
+        EXPECT_FALSE(about.isVisible()) << time;
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "library/ProgramTree.h"
 #include "platform/DbConnection.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -483,6 +484,121 @@ TEST_F(ProgramLibraryWindow, KeyDownDescribesTheNodeLeftAndKeyUpTheNodeReached) 
     EXPECT_EQ(Memo(), ExpectedDescription(secondRow, false));
 }
 
+TEST_F(ProgramLibraryWindow, OnlyAKeyPressedInTheTreeCountsAsAKeyUp) {
+    StartOnComplexPage();
+    AddUserProgram(1, "Broken", "[abc] 10;.");
+    ChooseSection(UserProgramsSection);
+    Tree()->setFocus();
+    auto boxes = [this] { return Dialogs->Texts().count("message: " + ErrorMessageList.value(5)); };
+
+    // The click shows the box; Return closes it on its way down, and its release reaches the tree.
+    Click(Item("Broken"));
+    ASSERT_EQ(boxes(), 1);
+    QTest::keyRelease(Tree(), Qt::Key_Return);
+    QTest::keyRelease(Tree(), Qt::Key_Return);
+    EXPECT_EQ(boxes(), 1) << "the box does not come back";
+
+    // A key pressed and released in the tree: the row is read on the way down and on the way up.
+    QTest::keyPress(Tree(), Qt::Key_Space);
+    EXPECT_EQ(boxes(), 2);
+    QTest::keyRelease(Tree(), Qt::Key_Space);
+    EXPECT_EQ(boxes(), 3);
+
+    // The box of a key press takes the focus: that key is released in the box, and the key that
+    // closes the box is released in the tree.
+    QTest::keyPress(Tree(), Qt::Key_Return);
+    EXPECT_EQ(boxes(), 4);
+    QFocusEvent toTheBox(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(Tree(), &toTheBox);
+    QTest::keyRelease(Tree(), Qt::Key_Return);
+    EXPECT_EQ(boxes(), 4);
+    EXPECT_EQ(Dialogs->Shown.size(), 4) << Dialogs->Texts().join("; ").toStdString();
+}
+
+TEST_F(ProgramLibraryWindow, ClickOnAnExpanderOrOnEmptySpaceDescribesTheSelectedNode) {
+    StartOnComplexPage();
+    const std::map<int, TRow> rows = SectionRows(CurrentSectionTable);
+    QTreeWidgetItem* program = nullptr;
+    QTreeWidgetItem* group = nullptr;
+    for (int i = 0; i < Tree()->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = Tree()->topLevelItem(i);
+        if (!program && ImageIndex(item) == ProgramNodeImage)
+            program = item;
+        if (!group && item->childCount() > 0)
+            group = item;
+    }
+    ASSERT_TRUE(program && group);
+    const QString description = ExpectedDescription(rows.at(NodeData(program)->ProgramNumber), false);
+    Click(program);
+    ASSERT_EQ(Memo(), description);
+
+    // A program of the current complex described meanwhile, as its click does.
+    Form->ShowProgramDescription("Other", "[60] 1;.", false);
+    const QRect groupRect = Tree()->visualItemRect(group);
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(groupRect.left() - Tree()->indentation() / 2, groupRect.center().y()));
+    ASSERT_TRUE(group->isExpanded()) << "the expander was hit";
+    EXPECT_EQ(Tree()->currentItem(), program);
+    EXPECT_EQ(Memo(), description);
+
+    // Below the last node, with the few user programs listed.
+    AddUserProgram(1, "Mine", "[300] 1; 2;.");
+    ChooseSection(UserProgramsSection);
+    Click(Item("Mine"));
+    const QString mine = Memo();
+    ASSERT_NE(mine, "");
+    Form->ShowProgramDescription("Other", "[60] 1;.", false);
+    const QPoint below(10, Tree()->visualItemRect(CountNode()).bottom() + 20);
+    ASSERT_EQ(Tree()->itemAt(below), nullptr);
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+    EXPECT_EQ(Memo(), mine);
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
+}
+
+TEST_F(ProgramLibraryWindow, ADoubleClickDescribesOnce) {
+    StartOnComplexPage();
+    AddUserProgram(1, "Broken", "[abc] 10;.");
+    ChooseSection(UserProgramsSection);
+    QWidget* viewport = Tree()->viewport();
+    const QPoint at = Tree()->visualItemRect(Item("Broken")).center();
+    for (int time = 1; time <= 2; ++time) {
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(Dialogs->Texts().count("message: " + ErrorMessageList.value(5)), time)
+            << Dialogs->Texts().join("; ").toStdString();
+    }
+    // The release of a double click can end up in a box that the double click opened; the next
+    // click is a click all the same.
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(Dialogs->Texts().count("message: " + ErrorMessageList.value(5)), 3);
+}
+
+TEST_F(ProgramLibraryWindow, ClickAndEditGiveTheTreeTheFocus) {
+    StartOnComplexPage();
+    TEditProgramForm editor(Form.get());
+    TEditorProbe probe(&editor);
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Tree()->setCurrentItem(Tree()->topLevelItem(0));
+    Ui().SearchDBEdit->setFocus();
+    ASSERT_TRUE(Ui().SearchDBEdit->hasFocus());
+    Form->DBTreeViewClick();
+    EXPECT_TRUE(Tree()->hasFocus());
+
+    AddUserProgram(1, "Mine", "[300] 1; 2;.");
+    ChooseSection(UserProgramsSection);
+    Tree()->setCurrentItem(Item("Mine"));
+    Ui().SearchDBEdit->setFocus();
+    Ui().btnEditProgramInDB->click();
+    ASSERT_EQ(probe.ModalShows, 1);
+    // The window manager gives the window back its focus when the editor has gone.
+    QApplication::setActiveWindow(Form.get());
+    EXPECT_TRUE(Tree()->hasFocus());
+}
+
 TEST_F(ProgramLibraryWindow, DescriptionFailures) {
     StartOnComplexPage();
     AddUserProgram(1, "Good", "[300] 10; 20;.");
@@ -642,6 +758,30 @@ TEST_F(ProgramLibraryWindow, EditAndDeleteOnlyAmongTheUserPrograms) {
     EXPECT_TRUE(UserRows().isEmpty()) << "deleted at once, without a question";
     EXPECT_EQ(ProgramNames(), QStringList());
     EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
+}
+
+TEST_F(ProgramLibraryWindow, ClosingTheEditorRefillsOnlyTheUserPrograms) {
+    StartOnComplexPage();
+    TEditProgramForm editor(Form.get());
+    TEditorProbe probe(&editor);
+    AddUserProgram(1, "Mine", "[300] 1; 2;.");
+    const QStringList sectionPrograms = ProgramNames();
+    Click(Tree()->topLevelItem(0));
+    const QString description = Memo();
+    ASSERT_NE(description, "");
+    Ui().btnCreateProgramInDB->click();
+    ASSERT_EQ(probe.ModalShows, 1);
+    EXPECT_EQ(ProgramNames(), sectionPrograms) << "a program section stays as it is";
+    EXPECT_EQ(Memo(), description);
+
+    ChooseSection(UserProgramsSection);
+    Click(Item("Mine"));
+    ASSERT_NE(Memo(), "");
+    AddUserProgram(2, "Saved meanwhile", "[60] 3;.");
+    Ui().btnCreateProgramInDB->click();
+    ASSERT_EQ(probe.ModalShows, 2);
+    EXPECT_EQ(ProgramNames(), (QStringList{"Mine", "Saved meanwhile"}));
+    EXPECT_EQ(Memo(), "") << "the fill empties the description";
 }
 
 TEST_F(ProgramLibraryWindow, EditAndDeleteFailures) {

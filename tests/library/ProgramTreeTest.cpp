@@ -162,6 +162,21 @@ INSTANTIATE_TEST_SUITE_P(
         TWalkCase{"SubGroupWithoutItsTopGroupAtTheRoot",
                   {{2, 1, 2, "S"}, {3, 2, 5, "s1"}, {4, 1, 4, "a1"}},
                   {"G S #2", "  P s1 #3", "P a1 #4", "Programs - 2"}},
+        // A sub-group program shows its top group only while its sub group is still waiting too: a
+        // later top group is not shown above a program of a sub group shown before it.
+        TWalkCase{"NewTopGroupNotShownForAProgramOfTheShownSubGroup",
+                  {{1, 0, 1, "A"}, {2, 1, 2, "S"}, {3, 2, 5, "s1"}, {4, 0, 1, "B"}, {5, 2, 5, "s2"}},
+                  {"G A #1", "  G S #2", "    P s1 #3", "    P s2 #5", "Programs - 2"}},
+        // A sub-group row ends the run after a sub group's programs: the group program goes under the
+        // last root node, not beside the earlier sub group.
+        TWalkCase{"SubGroupRowEndsTheRunAfterASubGroup",
+                  {{1, 0, 1, "A"},
+                   {2, 1, 2, "S"},
+                   {3, 2, 5, "s1"},
+                   {4, 0, 3, "top"},
+                   {5, 1, 2, "T"},
+                   {6, 1, 4, "a1"}},
+                  {"G A #1", "  G S #2", "    P s1 #3", "P top #4", "  P a1 #6", "Programs - 3"}},
         TWalkCase{"LaterTopGroupIsShownWhenItsSubGroupMatches",
                   {{1, 0, 1, "A"}, {2, 1, 4, "a1"}, {3, 0, 1, "B"}, {4, 3, 2, "S"}, {5, 4, 5, "s1"}},
                   {"G A #1", "  P a1 #2", "G B #3", "  G S #4", "    P s1 #5", "Programs - 2"}}),
