@@ -318,14 +318,8 @@ void ImportComplexFile(const TComplexesView& view, const QString& path, const TC
     // The path stays as the file system gives it, not narrowed to the code page, so every name
     // reaches the file and the complex unchanged.
     const QString name = ComplexNameOfFile(path);
-    if (HasForbiddenChar(name)) {
-        ShowWarningMessage(wID18);
+    if (!AcceptComplexName(name))
         return;
-    }
-    if (name.isEmpty()) {
-        ShowWarningMessage(wID8);
-        return;
-    }
     try {
         TDbQuery& query = *view.UserQuery;
         const int number = FindFreeComplexNumber(query);

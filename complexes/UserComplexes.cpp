@@ -181,6 +181,18 @@ bool HasForbiddenChar(const QString& name) {
     return false;
 }
 
+bool AcceptComplexName(const QString& name) {
+    if (HasForbiddenChar(name)) {
+        ShowWarningMessage(wID18);
+        return false;
+    }
+    if (name.isEmpty()) {
+        ShowWarningMessage(wID8);
+        return false;
+    }
+    return true;
+}
+
 bool IsBlankName(const QString& name) {
     for (const QChar c : name)
         if (c.unicode() > u' ')
@@ -321,14 +333,8 @@ void RenameUserComplex(const TComplexesView& view, QListWidgetItem* item, const 
     if (!item)
         return;
     const QString name = view.UserList->selectedItems().isEmpty() ? QString() : text;
-    if (HasForbiddenChar(name)) {
-        ShowWarningMessage(wID18);
+    if (!AcceptComplexName(name))
         return;
-    }
-    if (name.isEmpty()) {
-        ShowWarningMessage(wID8);
-        return;
-    }
     try {
         Exec(*view.UserQuery, "UPDATE AllComplexes SET fName = :name WHERE fNumber = :number",
              {{"name", name}, {"number", view.UserList->row(item)}});

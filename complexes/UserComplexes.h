@@ -24,6 +24,9 @@ inline constexpr int UserComplexImage = 13;
 // "Complex" and the table number in decimal.
 QString ComplexTableName(int number);
 bool HasForbiddenChar(const QString& name);
+// A name that a rename or an import may give a complex: wID18 refuses a forbidden character, then
+// wID8 an empty name.
+bool AcceptComplexName(const QString& name);
 // True when nothing is left after removing leading and trailing blanks and control characters.
 bool IsBlankName(const QString& name);
 
