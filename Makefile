@@ -21,8 +21,9 @@ prepare-run: build
 	fi
 	@echo "Working folder run/ is ready."
 
+# The build folder may be given relative to this folder or as an absolute path.
 run: prepare-run
-	cd run && ../$(BUILD)/bin/KavrelUtility
+	cd run && $(abspath $(BUILD))/bin/KavrelUtility
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
