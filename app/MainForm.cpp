@@ -595,9 +595,9 @@ void TMainForm::ShowProgramDescription(const QString& name, const QString& frequ
     ProgramLibrary::ShowProgramDescription(ui->ProgramInfoMemo, name, frequencyText, isProtected);
 }
 
-void TMainForm::SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
+bool TMainForm::SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
                               int seconds) {
-    ProgramLibrary::SaveMyProgram(FDQuery2, name, frequencyText, frequencyCount, seconds);
+    return ProgramLibrary::SaveMyProgram(FDQuery2, name, frequencyText, frequencyCount, seconds);
 }
 
 void TMainForm::btnCreateProgramInDBClick() {

@@ -96,7 +96,7 @@ public:
 
     // Program library: the program tree, the description under it and the user's own programs.
     void ShowProgramDescription(const QString& name, const QString& frequencyText, bool isProtected);
-    void SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
+    bool SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
                        int seconds) override;
     void cboxListOfSectionsChange();
     void DBTreeViewClick();

@@ -60,6 +60,13 @@ TEditProgramForm::TEditProgramForm(QWidget* parent)
     DataSource = new TDataSource(FDTable, this);
     DataSource->setObjectName("DataSource");
     DataSource->SetIntegerFields({"ID", "Duration"});
+    // The editor's own texts, in the chosen language: a duration it cannot take, a row it cannot read.
+    DataSource->SetIntegerRefusal([](const QString& field) {
+        if (field == "Duration")
+            ShowWarning(wepID3);
+        else
+            ShowError(erepID5);
+    });
     ui->DBGrid->setModel(DataSource);
     // The grid's current row is the table's current record.
     connect(ui->DBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -358,13 +365,16 @@ bool TEditProgramForm::btnSaveProgramClick() {
         ShowWarning(wepID3);
         return false;
     }
-    const QString text = BuildFrequencyText(defaultDuration, entries);
-    const TFrequencySummary summary = ParseFrequencyText(text);
+    // A separator typed in a frequency would store other rows than those shown.
+    const std::optional<QString> text = ReadableFrequencyText(defaultDuration, entries);
+    if (!text) {
+        ShowError(erepID5);
+        return false;
+    }
+    const TFrequencySummary summary = ParseFrequencyText(*text);
     // The stored total is 32 bits; a larger sum is kept at the largest value rather than wrapped.
     const int seconds = static_cast<int>(std::min<qint64>(summary.TotalSeconds, INT_MAX));
-    if (EditorHost)
-        EditorHost->SaveMyProgram(name, text, summary.Count, seconds);
-    return true;
+    return EditorHost && EditorHost->SaveMyProgram(name, *text, summary.Count, seconds);
 }
 
 void TEditProgramForm::CloseDataset() {
@@ -406,14 +416,19 @@ void TEditProgramForm::btnExportFrequenciesClick() {
         const QString path = ChooseExportFile(ProgramFileFilter, name, ProgramFileExtension);
         if (path.isEmpty())
             return;
-        // The whole text first, then written aside: a refused export leaves an existing file as it was.
-        const QString text = BuildFrequencyText(defaultDuration, ReadRows());
-        const QByteArray content = ProgramFileContent(name, text, FProgramFileFormat.CodePage);
+        // The whole content first, read back as the import reads it, then written aside: a refused
+        // export leaves an existing file as it was.
+        const std::optional<QByteArray> content =
+            ReadableProgramFileContent(name, defaultDuration, ReadRows(), FProgramFileFormat.CodePage);
+        if (!content) {
+            ShowError(erepID10);
+            return;
+        }
         const THexWriter toHex = [](QByteArrayView frame) {
             return EditorHost ? EditorHost->BytesToHex(frame) : BytesToHex(frame);
         };
         const QByteArray hex =
-            EncodeExchangeFile(content, FProgramFileFormat.Scrambler, FProgramFileFormat.CodePage, toHex);
+            EncodeExchangeFile(*content, FProgramFileFormat.Scrambler, FProgramFileFormat.CodePage, toHex);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
             ShowError(erepID9);
@@ -448,9 +463,8 @@ void TEditProgramForm::btnImportFrequenciesClick() {
                 return;
             }
             // Every row is read before the first is stored, so a refused file adds none.
-            std::vector<TFrequencyRow> rows;
-            ReadProgramFileRows(FProgramFileFormat.CodePage.ToUnicode(reading.Content),
-                                [&rows](const TFrequencyRow& row) { rows.push_back(row); });
+            const std::vector<TFrequencyRow> rows =
+                ProgramFileRows(reading.Content, FProgramFileFormat.CodePage);
             AppendRows([&rows](const TFrequencyRowSink& post) {
                 for (const TFrequencyRow& row : rows)
                     post(row);
