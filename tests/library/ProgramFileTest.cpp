@@ -133,8 +133,9 @@ TEST(ProgramFileTest, ExportedContentIsWhatTheImportGivesBack) {
         const std::optional<QByteArray> content =
             ReadableProgramFileContent(p.Name, p.Default, p.Entries, page);
         EXPECT_EQ(content.has_value(), c.Written) << c.Name;
-        if (content)
+        if (content) {
             EXPECT_TRUE(ComesBack(Import(*content, page), p)) << c.Name;
+        }
     }
 }
 
