@@ -24,6 +24,7 @@
 #include "platform/GridLines.h"
 #include "platform/Handlers.h"
 #include "platform/IniFile.h"
+#include "platform/PlainText.h"
 #include "platform/Styles.h"
 #include "platform/UsbDeviceList.h"
 #include "platform/VersionInfo.h"
@@ -69,6 +70,8 @@ void InitProgramResources() {
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()) {
     InitProgramResources();
     ui->setupUi(this);
+    ShowLabelsAsPlainText(this);
+    ShowToolTipsAsPlainText();
     MainForm = this;
     EditorHost = this;
     ui->PageControl->tabBar()->hide();
