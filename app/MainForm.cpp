@@ -370,7 +370,9 @@ void TMainForm::UpdateActivePage() {
         ui->lvComplexInfo->clear();
         FillUserComplexes(ui->lvT1UserComplexes);
         FillDeviceComplexes();
-        UpdateDeviceMemoryUsage();
+        // The gauge has no box of its own: its failure reaches the exception box, and the page
+        // is still refreshed to its end.
+        RunGuarded([this] { UpdateDeviceMemoryUsage(); });
         ui->lblProgramsQuantityValue->setText("0");
         ui->lblT1ComplexDurationValue->setText("0" + AuxTextList.value(atID5));
         break;
