@@ -53,6 +53,7 @@ TEditProgramForm::TEditProgramForm(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TEditProgramForm>()) {
     ui->setupUi(this);
     ShowLabelsAsPlainText(this);
+    ShowToolTipsAsPlainText();
     EditProgramForm = this;
     // The editor keeps the system's own look, whatever the application's style.
     SetControlStyle(this, "Windows");

@@ -4,7 +4,9 @@
 #include "AppFixture.h"
 
 #include "app/AboutForm.h"
+#include "library/EditProgramForm.h"
 #include "ui_AboutForm.h"
+#include "ui_EditProgramForm.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -85,6 +87,17 @@ TEST_F(ShownTexts, LabelsOfTheLanguageFile) {
     Form.reset();
     Start();
     ExpectDrawnAsWritten(Ui().lblT1ComplexDurationValue, "0" + Bold);
+}
+
+TEST_F(ShownTexts, LabelsOfTheProgramEditor) {
+    WriteEnglish("Labels", "lepID1", Bold);
+    WriteEnglish("Labels", "lepID2", EndlessPicture);
+    Start();
+    TEditProgramForm editor(Form.get());
+    editor.show();
+    ExpectDrawnAsWritten(editor.Form()->lblFrequencies, Bold);
+    ExpectDrawnAsWritten(editor.Form()->lblProgramName, EndlessPicture);
+    editor.hide();
 }
 
 TEST_F(ShownTexts, MessageBoxesAndQuestions) {
