@@ -136,8 +136,9 @@ TEST_F(ShownTexts, ToolTipsOfTheLanguageFile) {
                 tip = qobject_cast<QLabel*>(widget);
         ASSERT_NE(tip, nullptr) << "no tool tip shown";
         tip->grab();
-        if (button == Ui().btnSaveComplex)
+        if (button == Ui().btnSaveComplex) {
             EXPECT_GE(tip->sizeHint().width(), tip->fontMetrics().horizontalAdvance(Bold) * 9 / 10);
+        }
     }
     QToolTip::hideText();
 }
