@@ -24,6 +24,7 @@
 #include "platform/GridLines.h"
 #include "platform/Handlers.h"
 #include "platform/IniFile.h"
+#include "platform/PlainText.h"
 #include "platform/Styles.h"
 #include "platform/UsbDeviceList.h"
 #include "platform/VersionInfo.h"
@@ -69,6 +70,8 @@ void InitProgramResources() {
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()) {
     InitProgramResources();
     ui->setupUi(this);
+    ShowLabelsAsPlainText(this);
+    ShowToolTipsAsPlainText();
     MainForm = this;
     EditorHost = this;
     ui->PageControl->tabBar()->hide();
@@ -367,7 +370,9 @@ void TMainForm::UpdateActivePage() {
         ui->lvComplexInfo->clear();
         FillUserComplexes(ui->lvT1UserComplexes);
         FillDeviceComplexes();
-        UpdateDeviceMemoryUsage();
+        // The gauge has no box of its own: its failure reaches the exception box, and the page
+        // is still refreshed to its end.
+        RunGuarded([this] { UpdateDeviceMemoryUsage(); });
         ui->lblProgramsQuantityValue->setText("0");
         ui->lblT1ComplexDurationValue->setText("0" + AuxTextList.value(atID5));
         break;

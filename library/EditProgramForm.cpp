@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Handlers.h"
 #include "platform/IniFile.h"
+#include "platform/PlainText.h"
 #include "platform/Styles.h"
 
 #include "ui_EditProgramForm.h"
@@ -51,6 +52,8 @@ int DurationOf(const QVariant& value) {
 TEditProgramForm::TEditProgramForm(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TEditProgramForm>()) {
     ui->setupUi(this);
+    ShowLabelsAsPlainText(this);
+    ShowToolTipsAsPlainText();
     EditProgramForm = this;
     // The editor keeps the system's own look, whatever the application's style.
     SetControlStyle(this, "Windows");

@@ -26,20 +26,29 @@ QWidget* TDialogs::Parent() {
     return QApplication::activeWindow();
 }
 
+namespace {
+// A box shows its text as it is: texts of the language files, databases and the server may look
+// like markup.
+QMessageBox::StandardButton ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                    QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return QMessageBox::StandardButton(box.exec());
+}
+} // namespace
+
 void TDialogs::ShowMessage(const QString& text) {
     // A plain box: the text and OK, no icon.
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                    Parent());
-    box.exec();
+    ShowBox(Parent(), QMessageBox::NoIcon, text, QMessageBox::Ok);
 }
 
 bool TDialogs::Confirm(const QString& text) {
-    return QMessageBox::question(Parent(), QApplication::applicationDisplayName(), text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ShowBox(Parent(), QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 void TDialogs::ShowException(const QString& message) {
-    QMessageBox::critical(Parent(), QApplication::applicationDisplayName(), message);
+    ShowBox(Parent(), QMessageBox::Critical, message, QMessageBox::Ok);
 }
 
 QString TDialogs::OpenFileName(const QString& caption, const QString& filter) {
