@@ -15,6 +15,7 @@
 #include "ui_EditProgramForm.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QSaveFile>
 #include <QShowEvent>
 
@@ -61,6 +62,7 @@ TEditProgramForm::TEditProgramForm(QWidget* parent)
     DataSource->setObjectName("DataSource");
     DataSource->SetIntegerFields({"ID", "Duration"});
     ui->DBGrid->setModel(DataSource);
+    ui->DBGrid->installEventFilter(this);
     // The grid's current row is the table's current record.
     connect(ui->DBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -147,7 +149,30 @@ void TEditProgramForm::showEvent(QShowEvent* event) {
     if (!FOpeningPrepared) {
         FOpeningPrepared = true;
         RunGuarded([this] { FormActivate(); });
+        // Each opening starts in the first field, the grid of frequencies.
+        ui->DBGrid->setFocus(Qt::OtherFocusReason);
     }
+}
+
+bool TEditProgramForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->DBGrid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Tab moves between the cells; Ctrl+Tab goes on to the next control, as in other views.
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            key->modifiers().testFlag(Qt::ControlModifier)) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !key->modifiers().testFlag(Qt::ShiftModifier));
+            return true;
+        }
+        // A typed character replaces the cell's text; a blank one would empty the cell, so it only
+        // opens the editor on what is there.
+        if (!key->text().isEmpty() && key->text().trimmed().isEmpty() && key->key() != Qt::Key_Tab &&
+            key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter &&
+            ui->DBGrid->state() != QAbstractItemView::EditingState && ui->DBGrid->currentIndex().isValid()) {
+            ui->DBGrid->edit(ui->DBGrid->currentIndex());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TEditProgramForm::MakeWorkingTable() {

@@ -10,13 +10,16 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -235,6 +238,158 @@ TEST_P(ListsAtMinimumSize, ComplexInfoShowsWholeCaptionsAndSeveralRows) {
     ExpectGridLines(list, list->model()->index(0, 0));
 }
 
+TEST_P(ListsAtMinimumSize, ColumnTitlesStayOnOneLine) {
+    // The titles of the three columns of the Complex page are one line each, so the columns below
+    // them start level.
+    QLabel* title = Ui().lblT2UserComplexes;
+    EXPECT_GE(title->contentsRect().width(), title->fontMetrics().horizontalAdvance(title->text()))
+        << title->text().toStdString();
+    for (QLabel* other : {Ui().lblDBPrograms, Ui().lblProgramDescription})
+        EXPECT_EQ(title->geometry().bottom(), other->geometry().bottom())
+            << other->objectName().toStdString();
+    EXPECT_EQ(Ui().lvT2UserComplexes->mapTo(Form.get(), QPoint(0, 0)).y() -
+                  Ui().lblT2UserComplexes->mapTo(Form.get(), QPoint(0, 0)).y(),
+              Ui().btnImportUserComplex->height() + Ui().lblT2UserComplexes->height() + 2 * 6)
+        << "title, buttons, list, 6 pixels apart";
+}
+
+TEST_P(ListsAtMinimumSize, LongComplexNamesWrapAtWordsNotAfterEachWord) {
+    const QString name = QString::fromUtf8("Вечірній відпочинок після довгого дня");
+    Ui().ComplexNameEdit->setText(name);
+    Form->btnSaveComplexClick();
+    ShowPage(Ui().gbtnCreateComplex);
+    for (QListWidget* list : {Ui().lvT2UserComplexes, Ui().lvT1UserComplexes}) {
+        if (list == Ui().lvT1UserComplexes)
+            ShowPage(Ui().gbtnControlDevice);
+        SCOPED_TRACE(list->objectName().toStdString());
+        const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        const QRect rect = list->visualItemRect(items.first());
+        const QFontMetrics metrics(list->font());
+        // Two words share a line, and the caption has fewer lines than words.
+        EXPECT_GE(rect.width(), metrics.horizontalAdvance(QString::fromUtf8("Вечірній відпочинок")));
+        EXPECT_LT(rect.height() - list->iconSize().height(), 4 * metrics.lineSpacing());
+        EXPECT_LE(rect.right(), list->viewport()->width());
+    }
+}
+
+// The horizontal bands of a text's ink, each with the width its ink covers.
+QList<int> InkWidthsOfLines(const QImage& image) {
+    QList<int> widths;
+    int left = -1, right = -1;
+    for (int y = 0; y <= image.height(); ++y) {
+        int rowLeft = -1, rowRight = -1;
+        for (int x = 0; y < image.height() && x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                rowLeft = rowLeft < 0 ? x : rowLeft;
+                rowRight = x;
+            }
+        if (rowLeft >= 0) {
+            left = left < 0 ? rowLeft : qMin(left, rowLeft);
+            right = qMax(right, rowRight);
+        } else if (left >= 0) {
+            widths << right - left + 1;
+            left = right = -1;
+        }
+    }
+    return widths;
+}
+
+TEST_P(ListsAtMinimumSize, NoLineOfAMessageHoldsALoneSymbol) {
+    constexpr int wID18 = 17; // the characters a complex's name may not contain
+    const QString text = WarningMessageList.value(wID18);
+    ASSERT_TRUE(text.endsWith("*"));
+    InspectBox([&] { TDialogs::Instance().ShowMessage(text); },
+               [&](QMessageBox& box) {
+                   auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+                   ASSERT_NE(label, nullptr);
+                   const QList<int> lines = InkWidthsOfLines(label->grab().toImage());
+                   ASSERT_FALSE(lines.isEmpty());
+                   const int symbol = label->fontMetrics().horizontalAdvance("W");
+                   for (int width : lines)
+                       EXPECT_GT(width, 3 * symbol) << "a line of " << width << " pixels";
+               });
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ListsAtMinimumSize, testing::Values("English", "Ukrainian", "Russian"));
+
+} // namespace
+
+namespace {
+
+struct FileDialogCase {
+    const char* Language;
+    QLocale Locale;
+    const char* Folder; // the kind of a folder
+};
+
+void PrintTo(const FileDialogCase& c, std::ostream* os) {
+    *os << c.Language;
+}
+
+class FileDialogTexts : public Screen, public testing::WithParamInterface<FileDialogCase> {
+protected:
+    // Waits until the dialog's view lists the given names; their rows.
+    static QHash<QString, int> Rows(QTreeView* view, const QStringList& names) {
+        QHash<QString, int> rows;
+        for (int wait = 0; wait < 1000 && rows.size() < names.size(); ++wait) {
+            QTest::qWait(10);
+            rows.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                const QString name = view->model()->index(row, 0, root).data().toString();
+                if (names.contains(name))
+                    rows.insert(name, row);
+            }
+        }
+        return rows;
+    }
+};
+
+TEST_P(FileDialogTexts, DatesKindsAndColumnsInTheLanguageNumbersUnchanged) {
+    const FileDialogCase& c = GetParam();
+    const QLocale before;
+    WriteSettings(c.Language);
+    Start();
+    EXPECT_EQ(QLocale(), before) << "the program's own numbers keep their format";
+    EXPECT_EQ(QLocale().toString(7.83), before.toString(7.83));
+    ASSERT_TRUE(QDir(WorkPath("")).mkpath("Folder one"));
+    QFile file(WorkPath("day.kvc"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0123456789");
+    file.close();
+    const QDateTime modified = QFileInfo(file.fileName()).lastModified();
+    Inspect<QFileDialog>(
+        [] { TDialogs::Instance().OpenFileName(QString(), "*.kvc"); },
+        [&](QFileDialog& dialog) {
+            auto* view = dialog.findChild<QTreeView*>("treeView");
+            ASSERT_NE(view, nullptr);
+            const QHash<QString, int> rows = Rows(view, {"Folder one", "day.kvc"});
+            ASSERT_EQ(rows.size(), 2);
+            const QModelIndex root = view->rootIndex();
+            const auto cell = [&](const char* name, int column) {
+                return view->model()->index(rows.value(name), column, root).data().toString();
+            };
+            EXPECT_EQ(cell("Folder one", 2), QString::fromUtf8(c.Folder));
+            EXPECT_EQ(cell("day.kvc", 3), c.Locale.toString(modified, QLocale::ShortFormat));
+            EXPECT_EQ(cell("day.kvc", 1), c.Locale.formattedDataSize(10));
+            QHeaderView* header = view->header();
+            for (int column = 0; column < 4; ++column) {
+                SCOPED_TRACE(column);
+                EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+                    << header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+                if (column > 0)
+                    EXPECT_GE(header->sectionSize(column),
+                              static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column));
+            }
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, FileDialogTexts,
+    testing::Values(FileDialogCase{"English", QLocale(QLocale::English, QLocale::UnitedStates), "Folder"},
+                    FileDialogCase{"Ukrainian", QLocale(QLocale::Ukrainian, QLocale::Ukraine), "Тека"},
+                    FileDialogCase{"Russian", QLocale(QLocale::Russian, QLocale::Russia), "Папка"}),
+    [](const testing::TestParamInfo<FileDialogCase>& info) { return std::string(info.param.Language); });
 
 } // namespace
