@@ -57,7 +57,7 @@ constexpr int ComplexPage = 1;
 constexpr int NavigationButtonHeight = 150;
 // A complex's caption in the icon lists wraps at this width: a few words a line, and the narrowest
 // list at the minimum window size still holds one whole item.
-constexpr int IconTextWidth = 100;
+constexpr int IconTextWidth = 140;
 // Small enough to leave the complex information above it room for its rows at the minimum height.
 constexpr QSize DevicePictureSize(160, 118);
 } // namespace

@@ -1,17 +1,20 @@
 // Draws the pictures of the README from the program as it is: the main window at its design size
-// on the Device page, and on the Complex page with a program described and a complex being built.
+// on the Complex page with a program described and a complex built and saved, and on the Device page
+// with that complex on the list for the device.
 // Run it as the program runs, with the working folder as current folder:
 //   kavrel-screenshots OUTPUT_FOLDER
 // It writes OUTPUT_FOLDER/main-window.png and OUTPUT_FOLDER/complex-page.png.
 #include "app/AboutForm.h"
 #include "app/Application.h"
 #include "app/MainForm.h"
+#include "core/AppPaths.h"
 #include "core/UnitGlobals.h"
 #include "library/EditProgramForm.h"
 
 #include "ui_MainForm.h"
 
 #include <QDir>
+#include <QListWidget>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -60,15 +63,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
+    // The program's own executable beside this one: its version shows in the status bar.
+    SetExecutableFilePath(QCoreApplication::applicationDirPath() + "/KavrelUtility");
     TMainForm window;
     TAboutForm about(&window);
     TEditProgramForm editor(&window);
     window.resize(DesignSize);
     window.show();
     Ui::TMainForm& ui = *window.Form();
-    if (!Save(window, output.filePath("main-window.png")))
-        return 1;
     ui.gbtnCreateComplex->click();
     BuildAComplex(ui, window);
-    return Save(window, output.filePath("complex-page.png")) ? 0 : 1;
+    window.btnSaveComplexClick();
+    if (!Save(window, output.filePath("complex-page.png")))
+        return 1;
+    // The saved complex on the list for the device, its programs shown.
+    ui.gbtnControlDevice->click();
+    ui.lvT1UserComplexes->setCurrentRow(0);
+    window.lvT1UserComplexesDblClick();
+    window.lvT1UserComplexesClick();
+    return Save(window, output.filePath("main-window.png")) ? 0 : 1;
 }

@@ -164,10 +164,11 @@ bool TEditProgramForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         // A typed character replaces the cell's text; a blank one would empty the cell, so it only
-        // opens the editor on what is there.
-        if (!key->text().isEmpty() && key->text().trimmed().isEmpty() && key->key() != Qt::Key_Tab &&
-            key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter &&
-            ui->DBGrid->state() != QAbstractItemView::EditingState && ui->DBGrid->currentIndex().isValid()) {
+        // opens the editor on what is there. (While a cell is edited its keys go to its editor.)
+        const bool blank = !key->text().isEmpty() && key->text().trimmed().isEmpty();
+        const bool movesOrEnds = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+                                 key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (blank && !movesOrEnds && ui->DBGrid->currentIndex().isValid()) {
             ui->DBGrid->edit(ui->DBGrid->currentIndex());
             return true;
         }

@@ -15,21 +15,25 @@
 
 namespace {
 
-QString FocusName() {
-    QWidget* focus = QApplication::focusWidget();
+// The control of the window that has the keyboard.
+QWidget* Focus(QWidget* window) {
+    return window->focusWidget();
+}
+QString FocusName(QWidget* window) {
+    QWidget* focus = Focus(window);
     return focus ? focus->objectName() : QString("<none>");
 }
 
 // The names the focus visits with the key pressed again and again, until it comes back to where it
 // started (at most limit presses).
-QStringList Round(int key, Qt::KeyboardModifiers modifiers, int limit = 40) {
-    const QString start = FocusName();
+QStringList Round(QWidget* window, int key, Qt::KeyboardModifiers modifiers, int limit = 40) {
+    const QString start = FocusName(window);
     QStringList visited;
     for (int i = 0; i < limit; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
-        if (FocusName() == start)
+        QTest::keyClick(Focus(window), Qt::Key(key), modifiers);
+        if (FocusName(window) == start)
             break;
-        visited << FocusName();
+        visited << FocusName(window);
     }
     return visited;
 }
@@ -66,14 +70,14 @@ TEST_P(PageFocusOrder, TabGoesFromTheSideBarThroughThePageAndBack) {
     StartShown();
     QPushButton* button = Ui().*c.Button;
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_EQ(FocusName(), button->objectName());
-    EXPECT_EQ(Round(Qt::Key_Tab, Qt::NoModifier), c.Stops);
-    EXPECT_EQ(FocusName(), button->objectName());
-    EXPECT_EQ(Round(Qt::Key_Backtab, Qt::ShiftModifier), Reversed(c.Stops));
+    ASSERT_EQ(FocusName(Form.get()), button->objectName());
+    EXPECT_EQ(Round(Form.get(), Qt::Key_Tab, Qt::NoModifier), c.Stops);
+    EXPECT_EQ(FocusName(Form.get()), button->objectName());
+    EXPECT_EQ(Round(Form.get(), Qt::Key_Backtab, Qt::ShiftModifier), Reversed(c.Stops));
     // From any button of the side bar Tab enters the page shown.
     Ui().gbtnHelp->setFocus();
     QTest::keyClick(Ui().gbtnHelp, Qt::Key_Tab);
-    EXPECT_EQ(FocusName(), c.Stops.first());
+    EXPECT_EQ(FocusName(Form.get()), c.Stops.first());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,22 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Keyboard, ArrowKeysMoveBetweenTheSideBarButtonsAndSpaceOpensThePage) {
     StartShown();
     QTest::mouseClick(Ui().gbtnControlDevice, Qt::LeftButton);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    EXPECT_EQ(FocusName(), "gbtnCreateComplex");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-    EXPECT_EQ(FocusName(), "gbtnHelp") << "the round goes on from the first button to the last";
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(Focus(Form.get()), Qt::Key_Down);
+    EXPECT_EQ(FocusName(Form.get()), "gbtnCreateComplex");
+    QTest::keyClick(Focus(Form.get()), Qt::Key_Down);
+    QTest::keyClick(Focus(Form.get()), Qt::Key_Up);
+    QTest::keyClick(Focus(Form.get()), Qt::Key_Up);
+    QTest::keyClick(Focus(Form.get()), Qt::Key_Up);
+    EXPECT_EQ(FocusName(Form.get()), "gbtnHelp") << "the round goes on from the first button to the last";
+    QTest::keyClick(Focus(Form.get()), Qt::Key_Down);
+    QTest::keyClick(Focus(Form.get()), Qt::Key_Down);
+    QTest::keyClick(Focus(Form.get()), Qt::Key_Space);
     EXPECT_EQ(Ui().PageControl->currentIndex(), 1);
     // Typing on the page reaches its controls.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(FocusName(), "SearchDBEdit");
-    QTest::keyClicks(QApplication::focusWidget(), "abc");
+    QTest::keyClick(Focus(Form.get()), Qt::Key_Tab);
+    QTest::keyClick(Focus(Form.get()), Qt::Key_Tab);
+    ASSERT_EQ(FocusName(Form.get()), "SearchDBEdit");
+    QTest::keyClicks(Focus(Form.get()), "abc");
     EXPECT_EQ(Ui().SearchDBEdit->text(), "abc");
 }
 
@@ -160,15 +164,24 @@ const QStringList EditorStops{"btnNewProgram",
 
 TEST_F(EditorKeyboard, StartsInTheGridAndCtrlTabGoesRoundTheLayout) {
     OpenNewProgram();
-    EXPECT_EQ(FocusName(), "DBGrid");
+    EXPECT_EQ(FocusName(Editor.get()), "DBGrid");
+    // Ctrl+Tab leaves the grid, Tab goes on from the other controls, in the order of the layout.
+    const auto press = [&](Qt::KeyboardModifiers modifiers) {
+        QWidget* focus = Focus(Editor.get());
+        QTest::keyClick(focus, modifiers & Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab,
+                        focus == Ed().DBGrid ? modifiers | Qt::ControlModifier : modifiers);
+        return FocusName(Editor.get());
+    };
     QStringList round{"DBGrid"};
-    round << Round(Qt::Key_Tab, Qt::ControlModifier);
-    // The round from the grid, in the order of the layout.
+    for (int i = 0; i < 40 && round.size() <= EditorStops.size(); ++i)
+        if (const QString name = press(Qt::NoModifier); name != "DBGrid")
+            round << name;
+        else
+            break;
     const qsizetype grid = EditorStops.indexOf("DBGrid");
     EXPECT_EQ(round, EditorStops.mid(grid) + EditorStops.mid(0, grid));
-    // Backwards out of the grid.
-    QTest::keyClick(Ed().DBGrid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(FocusName(), "btnExportFrequencies");
+    EXPECT_EQ(FocusName(Editor.get()), "DBGrid");
+    EXPECT_EQ(press(Qt::ShiftModifier), "btnExportFrequencies") << "backwards out of the grid";
 }
 
 TEST_F(EditorKeyboard, TabInTheGridMovesBetweenCells) {
@@ -177,7 +190,7 @@ TEST_F(EditorKeyboard, TabInTheGridMovesBetweenCells) {
     Ed().DBGrid->setCurrentIndex(Ed().DBGrid->model()->index(0, 0));
     Ed().DBGrid->setFocus();
     QTest::keyClick(Ed().DBGrid, Qt::Key_Tab);
-    EXPECT_EQ(FocusName(), "DBGrid");
+    EXPECT_EQ(FocusName(Editor.get()), "DBGrid");
     EXPECT_EQ(Ed().DBGrid->currentIndex(), Ed().DBGrid->model()->index(0, 1));
 }
 
@@ -190,7 +203,9 @@ TEST_F(EditorKeyboard, NoKeyBlanksACellByItself) {
         const QString before = Cell(0, column);
         QTest::keyClick(Ed().DBGrid, Qt::Key_Space);
         // Space opens the cell on its text; leaving the editor keeps it.
-        auto* cellEditor = Ed().DBGrid->viewport()->findChild<QLineEdit*>();
+        QLineEdit* cellEditor = nullptr;
+        for (auto* line : Ed().DBGrid->viewport()->findChildren<QLineEdit*>())
+            cellEditor = line->isVisible() ? line : cellEditor;
         ASSERT_NE(cellEditor, nullptr);
         EXPECT_EQ(cellEditor->text(), before);
         QTest::keyClick(cellEditor, Qt::Key_Return);

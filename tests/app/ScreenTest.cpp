@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -273,26 +274,21 @@ TEST_P(ListsAtMinimumSize, LongComplexNamesWrapAtWordsNotAfterEachWord) {
     }
 }
 
-// The horizontal bands of a text's ink, each with the width its ink covers.
-QList<int> InkWidthsOfLines(const QImage& image) {
-    QList<int> widths;
-    int left = -1, right = -1;
-    for (int y = 0; y <= image.height(); ++y) {
-        int rowLeft = -1, rowRight = -1;
-        for (int x = 0; y < image.height() && x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 128) {
-                rowLeft = rowLeft < 0 ? x : rowLeft;
-                rowRight = x;
-            }
-        if (rowLeft >= 0) {
-            left = left < 0 ? rowLeft : qMin(left, rowLeft);
-            right = qMax(right, rowRight);
-        } else if (left >= 0) {
-            widths << right - left + 1;
-            left = right = -1;
-        }
+// The lines of a word-wrapped plain-text label, laid out as the label lays them out to draw them:
+// at the width of its contents, breaking at words.
+QStringList LinesOf(QLabel* label) {
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        lines << label->text().mid(line.textStart(), line.textLength()).trimmed();
     }
-    return widths;
+    layout.endLayout();
+    return lines;
 }
 
 TEST_P(ListsAtMinimumSize, NoLineOfAMessageHoldsALoneSymbol) {
@@ -303,11 +299,17 @@ TEST_P(ListsAtMinimumSize, NoLineOfAMessageHoldsALoneSymbol) {
                [&](QMessageBox& box) {
                    auto* label = box.findChild<QLabel*>("qt_msgbox_label");
                    ASSERT_NE(label, nullptr);
-                   const QList<int> lines = InkWidthsOfLines(label->grab().toImage());
-                   ASSERT_FALSE(lines.isEmpty());
+                   // The box is as wide as the screen allows; every width it may take is tried.
                    const int symbol = label->fontMetrics().horizontalAdvance("W");
-                   for (int width : lines)
-                       EXPECT_GT(width, 3 * symbol) << "a line of " << width << " pixels";
+                   for (int width = 12 * symbol; width < label->fontMetrics().horizontalAdvance(text);
+                        width += symbol / 2) {
+                       label->setFixedSize(width, label->heightForWidth(width));
+                       const QStringList lines = LinesOf(label);
+                       ASSERT_GE(lines.size(), 2) << width;
+                       for (const QString& line : lines)
+                           EXPECT_FALSE(line.size() == 1 && !line[0].isLetterOrNumber())
+                               << "a line of \"" << line.toStdString() << "\" at " << width;
+                   }
                });
 }
 
@@ -364,6 +366,8 @@ TEST_P(FileDialogTexts, DatesKindsAndColumnsInTheLanguageNumbersUnchanged) {
         [&](QFileDialog& dialog) {
             auto* view = dialog.findChild<QTreeView*>("treeView");
             ASSERT_NE(view, nullptr);
+            // The dialog opens where the last one was left; this one looks here.
+            dialog.setDirectory(WorkPath(""));
             const QHash<QString, int> rows = Rows(view, {"Folder one", "day.kvc"});
             ASSERT_EQ(rows.size(), 2);
             const QModelIndex root = view->rootIndex();
