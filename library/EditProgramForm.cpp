@@ -92,6 +92,9 @@ TEditProgramForm::TEditProgramForm(QWidget* parent)
 TEditProgramForm::~TEditProgramForm() {
     if (EditProgramForm == this)
         EditProgramForm = nullptr;
+    // The grid dies with the dialog's base, after the table it shows: a cell editor still open would
+    // read the table when the dialog hides.
+    ui->DBGrid->setModel(nullptr);
 }
 
 void TEditProgramForm::FormCreate() {
