@@ -196,6 +196,8 @@ quint64 UpdateDeviceMemoryUsage(const TDeviceComplexesView& view) {
     view.Gauge->setMaximum(DeviceMemoryPages);
     // The bar ignores a position past its maximum; a full list shows full.
     view.Gauge->setValue(int(qMin<quint64>(estimate, DeviceMemoryPages)));
+    // The bar repaints itself only for a step wider than its chunk; one add moves it less.
+    view.Gauge->update();
     return estimate;
 }
 

@@ -16,6 +16,7 @@
 #include "ui_EditProgramForm.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QSaveFile>
 #include <QShowEvent>
 
@@ -71,6 +72,7 @@ TEditProgramForm::TEditProgramForm(QWidget* parent)
             ShowError(erepID5);
     });
     ui->DBGrid->setModel(DataSource);
+    ui->DBGrid->installEventFilter(this);
     // The grid's current row is the table's current record.
     connect(ui->DBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -100,6 +102,9 @@ TEditProgramForm::TEditProgramForm(QWidget* parent)
 TEditProgramForm::~TEditProgramForm() {
     if (EditProgramForm == this)
         EditProgramForm = nullptr;
+    // The grid dies with the dialog's base, after the table it shows: a cell editor still open would
+    // read the table when the dialog hides.
+    ui->DBGrid->setModel(nullptr);
 }
 
 void TEditProgramForm::FormCreate() {
@@ -157,7 +162,31 @@ void TEditProgramForm::showEvent(QShowEvent* event) {
     if (!FOpeningPrepared) {
         FOpeningPrepared = true;
         RunGuarded([this] { FormActivate(); });
+        // Each opening starts in the first field, the grid of frequencies.
+        ui->DBGrid->setFocus(Qt::OtherFocusReason);
     }
+}
+
+bool TEditProgramForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->DBGrid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Tab moves between the cells; Ctrl+Tab goes on to the next control, as in other views.
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            key->modifiers().testFlag(Qt::ControlModifier)) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !key->modifiers().testFlag(Qt::ShiftModifier));
+            return true;
+        }
+        // A typed character replaces the cell's text; a blank one would empty the cell, so it only
+        // opens the editor on what is there. (While a cell is edited its keys go to its editor.)
+        const bool blank = !key->text().isEmpty() && key->text().trimmed().isEmpty();
+        const bool movesOrEnds = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+                                 key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (blank && !movesOrEnds && ui->DBGrid->currentIndex().isValid()) {
+            ui->DBGrid->edit(ui->DBGrid->currentIndex());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TEditProgramForm::MakeWorkingTable() {

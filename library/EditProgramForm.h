@@ -106,6 +106,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The grid's keys: Ctrl+Tab leaves it, a blank key opens a cell's editor without blanking it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -280,6 +281,44 @@ TEST_F(DeviceComplexesWindow, TheGaugeShowsTheEstimateOfTheStoredListAndStaysInI
     Exec("UPDATE DeviceComplexes SET fSize = 60000 WHERE fNumber = 1");
     Refresh();
     EXPECT_EQ(Gauge()->value(), DeviceMemoryPages);
+}
+
+// The pixels of the bar's chunk in the middle row of an image of the gauge.
+int ChunkPixels(const QImage& gauge) {
+    int pixels = 0;
+    for (int x = 0; x < gauge.width(); ++x) {
+        const QColor colour = gauge.pixelColor(x, gauge.height() / 2);
+        pixels += colour.blue() - colour.red() > 60 ? 1 : 0; // the chunk is the blue of the accent
+    }
+    return pixels;
+}
+
+TEST_F(DeviceComplexesWindow, TheGaugeIsRedrawnAfterEveryAdd) {
+    StartOnDevicePage();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    std::vector<TProgramRow> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.push_back({QString("P%1").arg(i, 2, 10, QChar('0')), "[5] 1;."});
+    AddUserComplex(0, 7, "Thirty", rows);
+    Refresh();
+    QScreen* screen = Form->screen();
+    ASSERT_NE(screen, nullptr);
+    // What the window shows of the gauge, as the window system has it; a grab of the widget itself
+    // would paint it afresh.
+    const auto drawn = [&] {
+        QCoreApplication::processEvents();
+        const QRect rect(Gauge()->mapTo(Form.get(), QPoint(0, 0)), Gauge()->size());
+        return screen->grabWindow(Form->winId(), rect.x(), rect.y(), rect.width(), rect.height()).toImage();
+    };
+    drawn();
+    for (int add = 1; add <= 6; ++add) {
+        DoubleClick(UserList(), 0);
+        SCOPED_TRACE(add);
+        ASSERT_EQ(DeviceList()->count(), add);
+        const int expected = ChunkPixels(Gauge()->grab().toImage());
+        EXPECT_EQ(ChunkPixels(drawn()), expected) << "gauge value " << Gauge()->value();
+    }
+    EXPECT_GT(ChunkPixels(Gauge()->grab().toImage()), 10) << "six adds fill a visible part of the bar";
 }
 
 TEST_F(DeviceComplexesWindow, ClickingAComplexShowsItsProgramsCountAndDuration) {
