@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/ProductSettings.h"
+#include "platform/PlainText.h"
 #include "platform/Styles.h"
 #include "platform/VersionInfo.h"
 
@@ -16,6 +17,8 @@ TAboutForm* AboutForm = nullptr;
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TAboutForm>()) {
     ui->setupUi(this);
+    // The maker's address is shown as written; the click, not the text, makes it a link.
+    ShowLabelsAsPlainText(this);
     AboutForm = this;
     setStyleSheet(StyleSheetOf("Windows"));
     SetControlStyle(ui->btnOK, "Light");

@@ -23,7 +23,9 @@
 #include "platform/FileDropFilter.h"
 #include "platform/GridLines.h"
 #include "platform/Handlers.h"
+#include "platform/IconTexts.h"
 #include "platform/IniFile.h"
+#include "platform/PlainText.h"
 #include "platform/Styles.h"
 #include "platform/UsbDeviceList.h"
 #include "platform/VersionInfo.h"
@@ -54,6 +56,9 @@ constexpr int SplitViewOpenAbove = 640;
 constexpr const char* ActiveButtonStyle = "Tablet Light";
 constexpr int ComplexPage = 1;
 constexpr int NavigationButtonHeight = 150;
+// A complex's caption in the icon lists wraps at this width: a few words a line, and the narrowest
+// list at the minimum window size still holds one whole item.
+constexpr int IconTextWidth = 140;
 // Small enough to leave the complex information above it room for its rows at the minimum height.
 constexpr QSize DevicePictureSize(160, 118);
 } // namespace
@@ -69,6 +74,8 @@ void InitProgramResources() {
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()) {
     InitProgramResources();
     ui->setupUi(this);
+    ShowLabelsAsPlainText(this);
+    ShowToolTipsAsPlainText();
     MainForm = this;
     EditorHost = this;
     ui->PageControl->tabBar()->hide();
@@ -80,6 +87,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
         button->setIconSize(QSize(32, 32));
         connect(button, &QPushButton::clicked, this,
                 Guarded([this, button] { DashboardButtonClick(button); }));
+        button->installEventFilter(this); // the arrow keys move between the buttons
     }
     for (QToolButton* button : findChildren<QToolButton*>())
         if (button->icon().isNull())
@@ -98,6 +106,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     ui->DBTreeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     ShowGridLines(ui->lvCurrentComplex);
     ShowGridLines(ui->lvComplexInfo);
+    for (QListView* list : {ui->lvT1UserComplexes, ui->lvDeviceComplexes, ui->lvT2UserComplexes})
+        WrapIconTexts(list, IconTextWidth);
 
     PopupMenuUserComplexes = new QMenu(this);
     PopupMenuUserComplexes->setObjectName("PopupMenuUserComplexes");
@@ -367,7 +377,9 @@ void TMainForm::UpdateActivePage() {
         ui->lvComplexInfo->clear();
         FillUserComplexes(ui->lvT1UserComplexes);
         FillDeviceComplexes();
-        UpdateDeviceMemoryUsage();
+        // The gauge has no box of its own: its failure reaches the exception box, and the page
+        // is still refreshed to its end.
+        RunGuarded([this] { UpdateDeviceMemoryUsage(); });
         ui->lblProgramsQuantityValue->setText("0");
         ui->lblT1ComplexDurationValue->setText("0" + AuxTextList.value(atID5));
         break;
@@ -447,7 +459,46 @@ void TMainForm::VCLStylesCBChange(const QString& text) {
     SetApplicationStyle(text);
 }
 
+QList<QWidget*> TMainForm::PageFocusStops() const {
+    QList<QWidget*> stops;
+    const int page = ui->PageControl->currentIndex();
+    const QList<QPushButton*> buttons = NavigationButtons();
+    if (page < 0 || page >= buttons.size())
+        return stops;
+    stops << buttons[page];
+    const QWidget* pageWidget = ui->PageControl->currentWidget();
+    // The focus chain holds the controls in the order of the form, which is the order of its layout.
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+        if (pageWidget->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() &&
+            w->isEnabled() && !w->focusProxy())
+            stops << w;
+    return stops;
+}
+
+bool TMainForm::focusNextPrevChild(bool next) {
+    const QList<QWidget*> stops = PageFocusStops();
+    QWidget* focus = focusWidget();
+    const int at = NavigationButtons().contains(focus) ? 0 : stops.indexOf(focus);
+    if (at < 0 || stops.size() < 2)
+        return QMainWindow::focusNextPrevChild(next);
+    stops[(at + (next ? 1 : stops.size() - 1)) % stops.size()]->setFocus(next ? Qt::TabFocusReason
+                                                                              : Qt::BacktabFocusReason);
+    return true;
+}
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    const QList<QPushButton*> buttons = NavigationButtons();
+    const int button = buttons.indexOf(qobject_cast<QPushButton*>(watched));
+    if (event->type() == QEvent::KeyPress && button >= 0) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const int step = key == Qt::Key_Up || key == Qt::Key_Left      ? -1
+                         : key == Qt::Key_Down || key == Qt::Key_Right ? 1
+                                                                       : 0;
+        if (step != 0) {
+            buttons[(button + step + buttons.size()) % buttons.size()]->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
     if (watched == ui->MenuVirtualImage && event->type() == QEvent::MouseButtonRelease &&
         ui->MenuVirtualImage->isEnabled()) {
         RunGuarded([this] { MenuVirtualImageClick(); });
@@ -595,9 +646,9 @@ void TMainForm::ShowProgramDescription(const QString& name, const QString& frequ
     ProgramLibrary::ShowProgramDescription(ui->ProgramInfoMemo, name, frequencyText, isProtected);
 }
 
-void TMainForm::SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
+bool TMainForm::SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
                               int seconds) {
-    ProgramLibrary::SaveMyProgram(FDQuery2, name, frequencyText, frequencyCount, seconds);
+    return ProgramLibrary::SaveMyProgram(FDQuery2, name, frequencyText, frequencyCount, seconds);
 }
 
 void TMainForm::btnCreateProgramInDBClick() {

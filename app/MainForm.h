@@ -96,7 +96,7 @@ public:
 
     // Program library: the program tree, the description under it and the user's own programs.
     void ShowProgramDescription(const QString& name, const QString& frequencyText, bool isProtected);
-    void SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
+    bool SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
                        int seconds) override;
     void cboxListOfSectionsChange();
     void DBTreeViewClick();
@@ -145,6 +145,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The side bar is one stop of the keyboard's round, like a tab bar: Tab goes from it into the
+    // page shown, through the page in the order of its layout and back to the page's button.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void FormCreate();
@@ -160,6 +163,7 @@ private:
     void SetSplitViewOpened(bool opened);
     void StyleNavigationButton(QPushButton* button, const QString& styleName);
     QList<QPushButton*> NavigationButtons() const;
+    QList<QWidget*> PageFocusStops() const; // the button of the page shown, then the page's controls
     TProgramLibraryView ProgramLibraryView();
     TComplexesView ComplexesView(); // Complexes.
     // Device complexes.

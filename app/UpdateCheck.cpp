@@ -31,6 +31,22 @@ QString TrimBlanksAndControls(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
+// Characters that break a memo line or reorder the text shown around them: control characters
+// (line breaks among them), the line and paragraph separators and the bidirectional controls.
+bool BreaksTheLine(QChar c) {
+    const char16_t u = c.unicode();
+    return c.category() == QChar::Other_Control || u == 0x2028 || u == 0x2029 || u == 0x061C || u == 0x200E ||
+           u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+// The server's text as one line of the memo, however it is made.
+QString OneLine(QString text) {
+    for (QChar& c : text)
+        if (BreaksTheLine(c))
+            c = u' ';
+    return text;
+}
+
 TUpdateOutcome ErrorOutcome() {
     return {ErrorMessageList.value(erID37), false};
 }
@@ -58,7 +74,7 @@ TBuildData ParseBuildData(const QString& text) {
     data.ServerBuildNumber =
         StrToIntStrict(TrimBlanksAndControls(separator < 0 ? QString() : text.left(separator)));
     if (separator >= 0)
-        data.BuildInfoText = TrimBlanksAndControls(text.mid(separator + 1, MaxBuildInfoLength));
+        data.BuildInfoText = TrimBlanksAndControls(OneLine(text.mid(separator + 1, MaxBuildInfoLength)));
     return data;
 }
 
@@ -102,14 +118,12 @@ void CheckForUpdate(QPlainTextEdit* memo, QPushButton* installButton) {
 }
 
 void StartUpdater() {
-    for (const QString& folder : {ExecutableDir(), QDir::currentPath()}) {
-        const QFileInfo updater(QDir(folder).filePath(UpdaterFileName));
-        if (updater.isFile() && updater.isExecutable()) {
-            // The program stays open; whether the updater really started is not looked at.
-            QProcess::startDetached(updater.absoluteFilePath(), {"/checknow"});
-            return;
-        }
-    }
+    // Only the updater that came with the program: one in the current folder could be anybody's.
+    const QFileInfo updater(QDir(ExecutableDir()).filePath(UpdaterFileName));
+    // The program stays open and does not wait for the updater.
+    if (!updater.isFile() || !updater.isExecutable() ||
+        !QProcess::startDetached(updater.absoluteFilePath(), {"/checknow"}))
+        ShowErrorMessage(erID38);
 }
 
 } // namespace UpdateCheck

@@ -21,7 +21,7 @@ int LocalBuildNumber(const QString& executablePath);
 
 struct TBuildData {
     int ServerBuildNumber = 0;
-    QString BuildInfoText;
+    QString BuildInfoText; // one line: breaks, control and bidirectional characters are blanks
 };
 
 // "<build number>;<information text>" as the server sends it. Throws TConversionError when the text
@@ -43,14 +43,15 @@ QString BuildDataUrl(const TProductSettings& product);
 // the result line goes to the memo.
 void CheckForUpdate(QPlainTextEdit* memo, QPushButton* installButton);
 
-// The updater's file name, looked for beside the executable and then in the current folder.
+// The updater's file name, looked for beside the executable only.
 #ifdef Q_OS_WIN
 inline constexpr const char* UpdaterFileName = "updater.exe";
 #else
 inline constexpr const char* UpdaterFileName = "updater";
 #endif
 
-// Starts the updater with "/checknow" without waiting; a failed start is not reported.
+// Starts the updater with "/checknow" without waiting; a missing updater or a failed start is
+// reported with its message.
 void StartUpdater();
 
 } // namespace UpdateCheck

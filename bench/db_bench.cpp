@@ -1,9 +1,12 @@
 // What the page codec costs: the page callback alone on a 4096-byte page against OpenSSL's
-// AES-256-CBC encryption of 4 KiB buffers (the same serial chain as the page tag), and a cold
-// full-table read and a batch of inserts on a keyed database against the same on a plain one,
-// all measured in one run.
+// AES-256-CBC encryption of 4 KiB buffers (the same serial chain as the page tag), a cold
+// full-table read and a batch of inserts on a keyed database against the same on a plain one
+// (both at the synchronous level the program uses), and the save of one program in the keyed
+// user database at that level against no syncs at all, all measured in one run.
 #include "crypto/Codec.h"
+#include "library/UserPrograms.h"
 #include "platform/DbConnection.h"
+#include "tools/MakeDb.h"
 
 #include "RecordingReporter.h"
 #include "fixtures/CodecRecord.h"
@@ -235,6 +238,29 @@ void BM_Insert(benchmark::State& state) {
     state.counters["rows"] = double(batch.size());
 }
 
+// One program saved in the keyed user database as the editor's Save does it, in its own
+// transaction, with the program's synchronous level (FULL, arg 2) or none (OFF, arg 0). The
+// saved row is removed again outside the time, so every round saves into the same table.
+void BM_SaveProgram(benchmark::State& state) {
+    static const QTemporaryDir dir;
+    const QString file = dir.filePath(QString("user-%1.edb").arg(state.range(0)));
+    auto connection = Connect(file, true);
+    TDbQuery query(connection.get());
+    query.SetSQL("SELECT count(*) FROM sqlite_master WHERE name = 'UserPrograms'");
+    query.Open();
+    if (query.Field(0).toInt() == 0)
+        MakeDb::FillUserDatabase(*connection);
+    query.Close();
+    connection->ExecSQL(QString("PRAGMA synchronous = %1").arg(state.range(0)));
+    const QString frequencies = "[300] 10; 20.5; 33; 47.25; 120; 727; 880; 1550; 2720; 10000.";
+    for (auto _ : state) {
+        ProgramLibrary::SaveMyProgram(query, "Benchmark program", frequencies, 10, 300);
+        state.PauseTiming();
+        connection->ExecSQL("DELETE FROM UserPrograms");
+        state.ResumeTiming();
+    }
+}
+
 // Repeated, and the ratios taken from the medians, so that one disturbed repetition does not
 // decide them.
 BENCHMARK(BM_Scan)
@@ -248,6 +274,13 @@ BENCHMARK(BM_Insert)
     ->ArgName("keyed")
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_SaveProgram)
+    ->ArgName("synchronous")
+    ->Arg(0)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
@@ -285,6 +318,9 @@ int main(int argc, char** argv) {
     printRatio("aes-256 page decipher MB/s / OpenSSL AES-256-CBC encryption of 4 KiB buffers MB/s", cbc,
                time("BM_PageDecipher/"));
     printRatio("cold full-table read, keyed / plain", time("BM_Scan/keyed:1"), time("BM_Scan/keyed:0"));
-    printRatio("a batch of inserts, keyed / plain", time("BM_Insert/keyed:1"), time("BM_Insert/keyed:0"));
+    printRatio("a batch of inserts, keyed / plain, synchronous FULL", time("BM_Insert/keyed:1"),
+               time("BM_Insert/keyed:0"));
+    printRatio("save of one program, synchronous FULL / OFF", time("BM_SaveProgram/synchronous:2"),
+               time("BM_SaveProgram/synchronous:0"));
     return 0;
 }

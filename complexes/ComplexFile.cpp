@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QSaveFile>
 
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -85,16 +86,29 @@ private:
                 FProgram.Hidden = StrToIntStrict(QStringView(buffer).left(1));
                 FProgram.Name = buffer.mid(1, buffer.size() - 2);
                 FInRecord = true;
+            } else if (FTextBegun) {
+                // What came before it was already read as the text: no name holds it as written.
+                // (After the first "]" a colon is a frequency's.)
+                throw TConversionError(buffer);
             } else {
                 // The writer puts the text's "[" right after the name's colon, so a colon before
                 // it is one of the name's own.
                 FProgram.Name += ':' + buffer.left(buffer.size() - 1);
+                FNameContinued = true;
             }
             FReader.ClearBuffer();
             return std::nullopt;
         }
         if (!FInRecord)
             return std::nullopt;
+        const bool endsRecord = ch == u'.' && buffer.size() == 1;
+        if (ch == u'(' || ch == u')' || ch == u';' || ch == u'[' || endsRecord) {
+            // The writer follows a name's last colon with a blank; without it the colon was no
+            // part of the name.
+            if (FNameContinued && !FTextBegun && !buffer.startsWith(u' '))
+                throw TConversionError(buffer);
+            FTextBegun = true;
+        }
         switch (ch.unicode()) {
         case u'(':
         case u'[':
@@ -119,12 +133,14 @@ private:
             break;
         case u'.': {
             // Inside an entry the point belongs to the frequency, as in 7.83.
-            if (buffer.size() > 1)
+            if (!endsRecord)
                 break;
             FProgram.Frequencies += '.';
             FReader.ClearBuffer();
             FInRecord = false;
             FBracketSeen = false;
+            FTextBegun = false;
+            FNameContinued = false;
             return Finish(std::exchange(FProgram, TComplexFileProgram()));
         }
         default:
@@ -201,6 +217,8 @@ private:
     TFrequencyTextReader FReader; // the accumulator, the default and the pending override
     bool FInRecord = false;
     bool FBracketSeen = false;
+    bool FTextBegun = false;     // a "[", "(", ")" or ";" of the record was read
+    bool FNameContinued = false; // a second colon of the record went to the name
     TComplexFileProgram FProgram;
     int FPosition = 0;
     TMode FMode = TMode::Records;
@@ -214,18 +232,28 @@ private:
 } // namespace
 
 QByteArray BuildComplexContent(TDbQuery& query, int complexId, const TCodePage& codePage) {
-    query.SetSQL("SELECT fHidden, fName, fFrequencies FROM " + ComplexTableName(complexId) +
-                 " ORDER BY fProgram ASC");
+    query.SetSQL("SELECT fHidden, fName, fFrequencies, fQuantityFreq, fDuration FROM " +
+                 ComplexTableName(complexId) + " ORDER BY fProgram ASC");
     query.Open();
-    QByteArray content;
-    TComplexContentReader reader; // reads the content as the import will
+    std::vector<TComplexFileProgram> programs;
     for (; !query.Eof(); query.Next()) {
         const QString frequencies = query.Field(2).toString();
         if (frequencies.isEmpty())
             continue;
         // A row without a hidden value writes 0.
         const qint64 hidden = query.Field(0).toLongLong();
-        const QString name = query.Field(1).toString();
+        if (hidden < std::numeric_limits<int>::min() || hidden > std::numeric_limits<int>::max())
+            throw TComplexProgramNotCarried(query.Field(1).toString());
+        programs.push_back({int(programs.size()), int(hidden), query.Field(1).toString(), frequencies,
+                            query.Field(3).toInt(), query.Field(4).toLongLong()});
+    }
+    query.Close();
+
+    QByteArray content;
+    TComplexContentReader reader; // reads the content as the import will
+    for (const TComplexFileProgram& program : programs) {
+        // Every field the import gives, counts and seconds too: a record without a default of its
+        // own takes the one of the record before it.
         const auto comesBack = [&](TComplexContentReader& trial, const QByteArray& record) {
             std::optional<TComplexFileProgram> read;
             try {
@@ -237,24 +265,44 @@ QByteArray BuildComplexContent(TDbQuery& query, int complexId, const TCodePage& 
             } catch (const std::exception&) {
                 return false;
             }
-            return read && trial.BetweenRecords() && read->Hidden == hidden && read->Name == name &&
-                   read->Frequencies == frequencies;
+            return read && trial.BetweenRecords() && *read == program;
         };
         // The plain record wherever it reads back as it was, so such files stay as they always
-        // were; otherwise the record with the lengths, which carries any name and text.
-        QByteArray record = ComplexProgramRecord(hidden, name, frequencies, codePage);
-        TComplexContentReader trial = reader;
-        if (!comesBack(trial, record)) {
-            record = EscapedComplexProgramRecord(hidden, name, frequencies, codePage);
-            trial = reader;
-            if (!comesBack(trial, record))
-                throw TComplexProgramNotCarried(name);
+        // were; otherwise the record with the lengths, which carries any name and text. Last, the
+        // plain record without the blank after the colon: a record of an earlier version without a
+        // default of its own was read with that blank in its text and with the default of the record
+        // before it, and only this form gives both back.
+        const QByteArray records[] = {
+            ComplexProgramRecord(program.Hidden, program.Name, program.Frequencies, codePage),
+            EscapedComplexProgramRecord(program.Hidden, program.Name, program.Frequencies, codePage),
+            codePage.FromUnicode(QString::number(program.Hidden) + program.Name + ':' + program.Frequencies)};
+        const QByteArray* written = nullptr;
+        for (const QByteArray& record : records) {
+            TComplexContentReader trial = reader;
+            if (comesBack(trial, record)) {
+                reader = trial;
+                written = &record;
+                break;
+            }
         }
-        reader = trial;
-        content += record;
+        if (!written)
+            throw TComplexProgramNotCarried(program.Name);
+        content += *written;
     }
-    query.Close();
+    // The whole content once more, as the import reads it, with the import's own checks.
+    if (ReadComplexContent(codePage.ToUnicode(content)) != programs)
+        throw TComplexProgramNotCarried(QString());
     return content;
+}
+
+std::vector<TComplexFileProgram> ReadComplexContent(const QString& content) {
+    std::vector<TComplexFileProgram> programs = ParseComplexContent(content);
+    qint64 seconds = 0;
+    for (const TComplexFileProgram& program : programs)
+        seconds += program.Seconds;
+    if (seconds > MaxComplexDuration)
+        throw TComplexTooLong();
+    return programs;
 }
 
 void ParseComplexContent(const QString& content,
@@ -298,6 +346,10 @@ void ExportSelectedUserComplex(const TComplexesView& view, const TComplexFileFor
         const QString path = ChooseExportFile(ComplexFileFilter, caption, ComplexFileExtension);
         if (path.isEmpty())
             return;
+        // The file's name is the complex's name on import: one the import refuses is refused here.
+        const QString name = ComplexNameOfFile(path);
+        if (HasForbiddenChar(name) || name.isEmpty())
+            throw std::invalid_argument("the import refuses the file's name");
         // The file is written aside and replaces the old one only when complete, so a failed export
         // destroys nothing.
         QSaveFile file(path);
@@ -343,12 +395,10 @@ void ImportComplexFile(const TComplexesView& view, const QString& path, const TC
         // that no complex shows.
         RunInTransaction(query, [&] {
             CreateComplexTable(query, table);
-            ParseComplexContent(
-                format.CodePage.ToUnicode(reading.Content),
-                [&](const TComplexFileProgram& program) { InsertProgram(query, table, program); });
+            for (const TComplexFileProgram& program :
+                 ReadComplexContent(format.CodePage.ToUnicode(reading.Content)))
+                InsertProgram(query, table, program);
             const TComplexTotals totals = ReadComplexTotals(query, table);
-            if (totals.Seconds > MaxComplexDuration)
-                throw std::length_error("the complex is longer than a complex may be");
             const int position = UserComplexCount(query);
             query.SetSQL(
                 "INSERT INTO AllComplexes (fNumber, fComplexID, fName, fQuantityPrograms, fDuration) "

@@ -61,6 +61,12 @@ public:
         : std::runtime_error("A program cannot be written to a complex file: " + name.toStdString()) {}
 };
 
+// A complex longer than a complex may last (MaxComplexDuration).
+class TComplexTooLong : public std::length_error {
+public:
+    TComplexTooLong() : std::length_error("The complex is longer than a complex may be") {}
+};
+
 // The record of one program: hidden flag, name, ": " and frequency text, in the code page.
 QByteArray ComplexProgramRecord(qint64 hidden, const QString& name, const QString& frequencies,
                                 const TCodePage& codePage);
@@ -68,8 +74,11 @@ QByteArray ComplexProgramRecord(qint64 hidden, const QString& name, const QStrin
 QByteArray EscapedComplexProgramRecord(qint64 hidden, const QString& name, const QString& frequencies,
                                        const TCodePage& codePage);
 // The records of the rows of Complex<complexId> with a frequency text, in position order: each
-// program in the plain record when that reads back unchanged, else in the record with the lengths.
-// Throws TDbError, or TComplexProgramNotCarried for a program that neither gives back.
+// program in the plain record when that reads back unchanged (hidden flag, name, text, count and
+// seconds), else in the record with the lengths, else in the plain record without the blank after
+// the colon. The content is then read back as the import reads
+// it. Throws TDbError, TComplexProgramNotCarried for a program that neither gives back, or what
+// ReadComplexContent throws for a content that the import refuses.
 QByteArray BuildComplexContent(TDbQuery& query, int complexId, const TCodePage& codePage);
 
 // Reads the records of a content and hands each finished one over at once, so the caller keeps those
@@ -77,16 +86,23 @@ QByteArray BuildComplexContent(TDbQuery& query, int complexId, const TCodePage& 
 // "[", "]", "(", ")" and ";" rebuild the frequency text as the reader of frequency texts does, and the
 // count and seconds follow from them. A "." ends the record where no entry is open (right after the
 // colon, "]", ")", "(", "[" or ";"); inside an entry it is a decimal point of the frequency. A ":"
-// before the record's first "[" belongs to the name, one after it to a frequency. The default and a
+// before the record's first "[" belongs to the name, one after it to a frequency; one that follows a
+// "(", ")" or ";" of the record, or is not followed by a blank where the text begins, is refused
+// (the record cannot be read as written). The default and a
 // pending override carry on into the next record. A record that begins with "#" gives its hidden
 // flag and the lengths of its name and text, which follow as they are. Bytes after the last record
 // are not read.
 // Throws TConversionError for a hidden flag that is no digit, a "]" or ")" without an integer, a
-// default below 1 or an override below 0, a control character in a name or text, a bad "#" header;
+// default below 1 or an override below 0, a control character in a name or text, a bad "#" header,
+// a colon that the name cannot hold;
 // TComplexRecordTooLong for a name or text beyond the column sizes.
 void ParseComplexContent(const QString& content,
                          const std::function<void(const TComplexFileProgram&)>& onProgram);
 std::vector<TComplexFileProgram> ParseComplexContent(const QString& content);
+
+// The programs of a content as the import takes them: ParseComplexContent, and TComplexTooLong for
+// programs that together last longer than MaxComplexDuration.
+std::vector<TComplexFileProgram> ReadComplexContent(const QString& content);
 
 // The complex name of a file: its name without folder and last extension.
 QString ComplexNameOfFile(const QString& path);

@@ -28,9 +28,15 @@ struct TProgramRow {
     qint64 Seconds = 0;
 };
 
-QTreeWidgetItem* NewProgramItem(const QString& name, int frequencyCount, qint64 seconds) {
-    return new QTreeWidgetItem(
+QTreeWidgetItem* NewProgramItem(int position, const QString& name, int frequencyCount, qint64 seconds) {
+    auto* item = new QTreeWidgetItem(
         QStringList{name, QString::asprintf("%i", frequencyCount), FormatDuration(seconds, AuxTextList)});
+    item->setData(0, CurrentComplexPositionRole, position);
+    return item;
+}
+
+int PositionOf(const QTreeWidgetItem* item) {
+    return item->data(0, CurrentComplexPositionRole).toInt();
 }
 
 void Refill(const TComplexesView& view) {
@@ -41,6 +47,11 @@ void Refill(const TComplexesView& view) {
 int SelectedIndex(const QTreeWidget* list) {
     const QList<QTreeWidgetItem*> selected = list->selectedItems();
     return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.first());
+}
+
+// The list index of the selected item, or of the first one when none is selected.
+int SelectedOrFirstIndex(const QTreeWidget* list) {
+    return qMax(0, SelectedIndex(list));
 }
 
 // The row at position k; throws when there is none, so that a move never writes an empty row.
@@ -83,15 +94,15 @@ void DeleteRowAt(TDbQuery& query, int k) {
     query.ExecSQL();
 }
 
-// The largest position, or none for an empty table.
-std::optional<int> LastPosition(TDbQuery& query) {
+// The positions of the rows, listed or not, in ascending order.
+std::vector<int> Positions(TDbQuery& query) {
     query.SetSQL("SELECT fProgram FROM CurrentComplex ORDER BY fProgram ASC");
     query.Open();
-    std::optional<int> last;
+    std::vector<int> positions;
     for (; !query.Eof(); query.Next())
-        last = query.Field(0).toInt();
+        positions.push_back(query.Field(0).toInt());
     query.Close();
-    return last;
+    return positions;
 }
 
 // Delete k, move the neighbour into k, insert k's values at the neighbour's place: fProgram stays
@@ -105,28 +116,29 @@ void SwapWithNeighbour(const TComplexesView& view, int k, int neighbour, const T
     });
     Refill(view);
     view.CurrentList->setFocus();
-    if (QTreeWidgetItem* moved = view.CurrentList->topLevelItem(neighbour)) {
-        view.CurrentList->setCurrentItem(moved);
-        moved->setSelected(true);
+    for (int i = 0; i < view.CurrentList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* moved = view.CurrentList->topLevelItem(i);
+        if (PositionOf(moved) == neighbour) {
+            view.CurrentList->setCurrentItem(moved);
+            moved->setSelected(true);
+            break;
+        }
     }
 }
 
-enum class TDirection { Up, Down };
-
-void MoveSelectedProgram(const TComplexesView& view, TDirection direction) {
-    if (view.CurrentList->topLevelItemCount() == 0)
+// Swaps the selected program (the first one when none is selected) with the program listed step
+// places from it, when there is one.
+void MoveSelectedProgram(const TComplexesView& view, int step) {
+    const QTreeWidget* list = view.CurrentList;
+    if (list->topLevelItemCount() == 0)
         return;
-    const int k = qMax(0, SelectedIndex(view.CurrentList));
+    const int index = SelectedOrFirstIndex(list);
+    const int k = PositionOf(list->topLevelItem(index));
     const TProgramRow row = ReadRowAt(*view.UserQuery, k);
-    if (direction == TDirection::Up) {
-        if (k == 0)
-            return;
-        SwapWithNeighbour(view, k, k - 1, row);
-    } else {
-        if (k == LastPosition(*view.UserQuery))
-            return;
-        SwapWithNeighbour(view, k, k + 1, row);
-    }
+    const QTreeWidgetItem* neighbour = list->topLevelItem(index + step);
+    if (!neighbour)
+        return;
+    SwapWithNeighbour(view, k, PositionOf(neighbour), row);
 }
 
 } // namespace
@@ -136,7 +148,7 @@ namespace Complexes {
 void FillCurrentComplex(const TComplexesView& view) {
     try {
         TDbQuery& query = *view.UserQuery;
-        query.SetSQL("SELECT fName, fFrequencies, fQuantityFreq, fDuration FROM CurrentComplex "
+        query.SetSQL("SELECT fName, fFrequencies, fQuantityFreq, fDuration, fProgram FROM CurrentComplex "
                      "ORDER BY fProgram ASC");
         query.Open();
         qint64 total = 0;
@@ -144,8 +156,8 @@ void FillCurrentComplex(const TComplexesView& view) {
             if (query.Field(1).toString().isEmpty())
                 continue; // not a program
             const qint64 seconds = query.Field(3).toLongLong();
-            view.CurrentList->addTopLevelItem(
-                NewProgramItem(query.Field(0).toString(), query.Field(2).toInt(), seconds));
+            view.CurrentList->addTopLevelItem(NewProgramItem(
+                query.Field(4).toInt(), query.Field(0).toString(), query.Field(2).toInt(), seconds));
             total += seconds;
         }
         query.Close();
@@ -195,8 +207,10 @@ void AppendSelectedProgram(const TComplexesView& view) {
             ShowWarningMessage(wID16);
             return;
         }
-        // The row first, then the list from the table, so a failed insert shows nothing new.
-        InsertRowAt(query, view.CurrentList->topLevelItemCount(), row);
+        // The row first, then the list from the table, so a failed insert shows nothing new. After
+        // the last row, listed or not.
+        const std::vector<int> positions = Positions(query);
+        InsertRowAt(query, positions.empty() ? 0 : positions.back() + 1, row);
         Refill(view);
     } catch (...) {
         ShowErrorMessage(erID23);
@@ -219,9 +233,10 @@ void EmptyCurrentComplex(const TComplexesView& view) {
 void DescribeSelectedProgram(const TComplexesView& view) {
     if (view.CurrentList->topLevelItemCount() == 0)
         return;
-    const int k = SelectedIndex(view.CurrentList);
-    if (k < 0)
+    const int index = SelectedIndex(view.CurrentList);
+    if (index < 0)
         return; // nothing selected: no row to read
+    const int k = PositionOf(view.CurrentList->topLevelItem(index));
     try {
         TDbQuery& query = *view.UserQuery;
         query.SetSQL("SELECT fFrequencies, fName, fHidden FROM CurrentComplex WHERE fProgram = :k");
@@ -244,7 +259,7 @@ void DescribeSelectedProgram(const TComplexesView& view) {
 
 void MoveSelectedProgramUp(const TComplexesView& view) {
     try {
-        MoveSelectedProgram(view, TDirection::Up);
+        MoveSelectedProgram(view, -1);
     } catch (...) {
         ShowErrorMessage(erID28);
     }
@@ -252,7 +267,7 @@ void MoveSelectedProgramUp(const TComplexesView& view) {
 
 void MoveSelectedProgramDown(const TComplexesView& view) {
     try {
-        MoveSelectedProgram(view, TDirection::Down);
+        MoveSelectedProgram(view, +1);
     } catch (...) {
         ShowErrorMessage(erID29);
     }
@@ -260,15 +275,16 @@ void MoveSelectedProgramDown(const TComplexesView& view) {
 
 void RemoveSelectedProgram(const TComplexesView& view) {
     try {
-        const int n = view.CurrentList->topLevelItemCount();
-        if (n > 0) {
+        if (view.CurrentList->topLevelItemCount() > 0) {
             TDbQuery& query = *view.UserQuery;
-            const int k = qMax(0, SelectedIndex(view.CurrentList));
+            const int k = PositionOf(view.CurrentList->topLevelItem(SelectedOrFirstIndex(view.CurrentList)));
             RunInTransaction(query, [&] {
                 DeleteRowAt(query, k);
-                // One row at a time in ascending order keeps fProgram unique at every step.
-                for (int i = k + 1; i <= n; ++i)
-                    SetPosition(query, i, i - 1);
+                // Every row behind it, listed or not, one at a time in ascending order, which keeps
+                // fProgram unique at every step.
+                for (const int position : Positions(query))
+                    if (position > k)
+                        SetPosition(query, position, position - 1);
             });
         }
         Refill(view);

@@ -1,8 +1,10 @@
 #pragma once
 // The current complex of the Complex page: the programs of CurrentComplex in fProgram order, shown in
-// lvCurrentComplex with its total duration. Positions are dense from 0 and equal the list's item
-// indexes; appending takes the next one, removing renumbers the rows behind, moving swaps neighbours.
+// lvCurrentComplex with its total duration. Appending takes the position after the last one, removing
+// renumbers the rows behind, moving swaps a program with its neighbour in the list. Each item keeps its
+// row's position: rows without a frequency text are not listed, so an item's index need not be it.
 #include <QString>
+#include <qnamespace.h>
 
 #include <functional>
 
@@ -18,6 +20,8 @@ class TImageList;
 
 // Seconds: a complex may last 36 hours at most.
 inline constexpr qint64 MaxComplexDuration = 129600;
+// Data role of an lvCurrentComplex item that holds its row's fProgram.
+inline constexpr int CurrentComplexPositionRole = Qt::UserRole + 1;
 // A frequency text shorter than this holds no program ("[" default "]" and "." at least).
 inline constexpr int MinFrequencyTextLength = 5;
 

@@ -5,6 +5,7 @@
 #include "core/UnitGlobals.h"
 #include "platform/DbConnection.h"
 #include "platform/Dialogs.h"
+#include "platform/IconTexts.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -92,10 +93,11 @@ std::optional<TNamedComplex> FindByName(TDbQuery& query, const QString& name) {
 
 // Calls back when an in-place edit ends with a text, once the editor is gone, so that a message box
 // shown by the callback cannot end the same edit a second time.
-class TCaptionDelegate : public QStyledItemDelegate {
+// Its captions wrap as the list's did before.
+class TCaptionDelegate : public TIconTextDelegate {
 public:
     TCaptionDelegate(QListWidget* list, std::function<void(QListWidgetItem*, const QString&)> onEdited)
-        : QStyledItemDelegate(list), FList(list), FOnEdited(std::move(onEdited)) {}
+        : TIconTextDelegate(IconTextWrapWidth(list), list), FList(list), FOnEdited(std::move(onEdited)) {}
 
     bool Editing() const { return FEditors > 0; }
 

@@ -1,5 +1,6 @@
 #include "core/LanguageTexts.h"
 
+#include "platform/FileDialog.h"
 #include "platform/IniFile.h"
 
 #include <QAbstractButton>
@@ -162,6 +163,11 @@ void InstallQtTranslations(int itemIndex) {
         QCoreApplication::removeTranslator(installed.get());
     installed.reset();
     const char* code = itemIndex == 0 ? "uk" : itemIndex == 2 ? "ru" : nullptr;
+    // The dialogs write dates and sizes in the language's locale; the default locale, and so every
+    // number the program writes, stays as it is.
+    SetDialogLocale(itemIndex == 0   ? QLocale(QLocale::Ukrainian, QLocale::Ukraine)
+                    : itemIndex == 2 ? QLocale(QLocale::Russian, QLocale::Russia)
+                                     : QLocale(QLocale::English, QLocale::UnitedStates));
     if (!code)
         return;
     auto translator = std::make_unique<QTranslator>();

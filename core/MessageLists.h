@@ -50,7 +50,7 @@ enum TErrorMessage : int {
     erID35,    // a complex file cannot be imported
     erID36,    // a user complex cannot be loaded back
     erID37,    // the update check failed (a line of the settings memo)
-    erID38,    // not shown
+    erID38,    // the updater is missing or does not start
 };
 enum TWarningMessage : int {
     wID1 = 0, // firmware updated

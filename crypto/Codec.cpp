@@ -19,6 +19,15 @@ bool IsReadOperation(int32_t operation) {
 bool HasPlainHeader(const uint8_t* page) {
     return std::memcmp(page, PlainHeader, sizeof PlainHeader) == 0;
 }
+
+// Header bytes 18 and 19 are the file format's write and read versions; 2 means WAL. A WAL log
+// would hold the pages outside the codec, so page 1 is the one place where the engine's choice of
+// journal mode is recorded, whatever statement or spelling made it.
+bool SaysWal(const uint8_t* pageOne) {
+    return pageOne[18] == 2 || pageOne[19] == 2;
+}
+
+constexpr const char* WalRefusal = "WAL journal mode is not supported on an encrypted database";
 } // namespace
 
 std::mutex& CodecLock() {
@@ -26,13 +35,12 @@ std::mutex& CodecLock() {
     return lock;
 }
 
-TCipherSlot* NewCipherSlot() {
-    return new TCipherSlot();
+std::unique_ptr<TCipherSlot> NewCipherSlot() {
+    return std::make_unique<TCipherSlot>();
 }
 
-void FreeCipherSlot(TCipherSlot*& slot) {
-    delete slot;
-    slot = nullptr;
+void FreeCipherSlot(std::unique_ptr<TCipherSlot>& slot) {
+    slot.reset();
 }
 
 void SetSlotKey(TCipherSlot* slot, const void* key, int32_t n) {
@@ -66,6 +74,7 @@ int SlotKeyDiffers(const TCipherSlot* slot, const void* key, int32_t n) {
 }
 
 void SetCodecError(TCodecState* codec, const char* message, int32_t code) {
+    codec->WalRefused = false;
     codec->ErrorText.reset();
     codec->ErrorTextLength = 0;
     codec->CipherErrorCode = 0;
@@ -131,7 +140,7 @@ void* CodecTransformPage(void* codecPointer, void* pagePointer, uint32_t pageNum
     auto* codec = static_cast<TCodecState*>(codecPointer);
     auto* page = static_cast<uint8_t*>(pagePointer);
     try {
-        for (TCipherSlot* slot : {codec->ReadSlot, codec->WriteSlot}) {
+        for (TCipherSlot* slot : {codec->ReadSlot.get(), codec->WriteSlot.get()}) {
             if (slot->InitPending) {
                 InitSlotCipher(codec, slot);
                 slot->InitPending = 0;
@@ -144,8 +153,15 @@ void* CodecTransformPage(void* codecPointer, void* pagePointer, uint32_t pageNum
         const int32_t skip = pageNumber == 1 ? ClearHeaderEnd : 0;
         uint8_t* buffer = codec->PageBuffer.data();
         void* result = nullptr;
+        const bool keyed = codec->ReadSlot->KeyBytes != 0 || codec->WriteSlot->KeyBytes != 0;
+        if (keyed && pageNumber == 1 && (IsReadOperation(operation) || operation == cdWritePage) &&
+            SaysWal(page)) {
+            SetCodecError(codec, WalRefusal, erCipherAlgorithm);
+            codec->WalRefused = true;
+            return nullptr;
+        }
         if (IsReadOperation(operation)) {
-            if (RunSlotCipher(codec, codec->ReadSlot, false, page + skip, buffer + skip,
+            if (RunSlotCipher(codec, codec->ReadSlot.get(), false, page + skip, buffer + skip,
                               codec->PageSize - skip, pageNumber, operation, page) == 0) {
                 if (pageNumber == 1) {
                     std::memcpy(buffer, PlainHeader, sizeof PlainHeader);
@@ -158,7 +174,7 @@ void* CodecTransformPage(void* codecPointer, void* pagePointer, uint32_t pageNum
             // A journal image holds the page as it was before the transaction, which the read
             // slot's key enciphered; a rollback deciphers it with that key again. Enciphering it
             // with the write slot would lose the old pages after an interrupted key change.
-            TCipherSlot* slot = operation == cdWriteJournal ? codec->ReadSlot : codec->WriteSlot;
+            TCipherSlot* slot = operation == cdWriteJournal ? codec->ReadSlot.get() : codec->WriteSlot.get();
             if (RunSlotCipher(codec, slot, true, page + skip, buffer + skip, codec->PageSize - skip,
                               pageNumber, operation, page) == 0) {
                 if (pageNumber == 1) {
@@ -174,7 +190,7 @@ void* CodecTransformPage(void* codecPointer, void* pagePointer, uint32_t pageNum
         } else {
             result = page;
         }
-        if (result)
+        if (result && (!codec->WalRefused || (pageNumber == 1 && operation == cdWritePage)))
             SetCodecError(codec, nullptr, 0);
         return result;
     } catch (const std::exception& error) {
@@ -190,12 +206,7 @@ void CodecSizeChange(void* codec, int32_t pageSize, int32_t /*reserve*/) {
 }
 
 void FreeCodec(void* codecPointer) {
-    auto* codec = static_cast<TCodecState*>(codecPointer);
-    if (!codec)
-        return;
-    FreeCipherSlot(codec->ReadSlot);
-    FreeCipherSlot(codec->WriteSlot);
-    delete codec;
+    delete static_cast<TCodecState*>(codecPointer); // its slots go with it
 }
 
 int CodecAttach(sqlite3* db, int index, const void* key, int32_t n) {
@@ -208,7 +219,7 @@ int CodecAttach(sqlite3* db, int index, const void* key, int32_t n) {
         if (auto* installed = static_cast<TCodecState*>(EngineGetCodec(db, dbName))) {
             installed->PageSize = pageSize;
             if (installed->ReadSlot->KeyBytes != 0) {
-                if (SlotKeyDiffers(installed->ReadSlot, key, n) == 0)
+                if (SlotKeyDiffers(installed->ReadSlot.get(), key, n) == 0)
                     return 0;
                 SetCodecError(installed, "Invalid password is specified", erCipherPassword);
                 return 1;
@@ -216,7 +227,7 @@ int CodecAttach(sqlite3* db, int index, const void* key, int32_t n) {
         }
         if (!key || n == 0)
             return 0;
-        auto* codec = new TCodecState();
+        auto codec = std::make_unique<TCodecState>();
         codec->PageSize = pageSize;
         codec->BufferSize = pageSize;
         codec->PageBuffer.assign(pageSize, 0);
@@ -226,10 +237,18 @@ int CodecAttach(sqlite3* db, int index, const void* key, int32_t n) {
         codec->Salt.assign(SaltSize, 0);
         if (!EngineReadFileStart(db, dbName, codec->Salt.data()))
             EngineRandomness(SaltSize, codec->Salt.data());
-        EngineInstallCodec(db, dbName, codec, CodecTransformPage, CodecSizeChange, FreeCodec);
-        SetSlotKey(codec->ReadSlot, key, n);
-        SetSlotKey(codec->WriteSlot, key, n);
-        EngineRequestReserve(db, dbName, codec->ReadSlot->SlotReserve);
+        SetSlotKey(codec->ReadSlot.get(), key, n);
+        SetSlotKey(codec->WriteSlot.get(), key, n);
+        const int32_t reserve = codec->ReadSlot->SlotReserve;
+        // The engine owns the codec from here, and frees it when it cannot take it.
+        if (!EngineInstallCodec(db, dbName, codec.release(), CodecTransformPage, CodecSizeChange,
+                                FreeCodec)) {
+            EngineSetError(db, 1, "Cipher: the database file is not opened through the codec");
+            return 1;
+        }
+        EngineRequestReserve(db, dbName, reserve);
+        // Sorts, temporary tables and VACUUM would otherwise write plain copies to disk.
+        EngineKeepTemporaryDataInMemory(db);
         return 0;
     } catch (const std::exception& error) {
         EngineSetError(db, 1, std::string("Cipher: ") + error.what());
@@ -301,7 +320,7 @@ int sqlite3_rekey(sqlite3* db, const void* key, int n) {
             codec->ReadSlot->KeyLength = 0;
             codec->ReadSlot->SlotReserve = 0;
         }
-        SetSlotKey(codec->WriteSlot, key, n);
+        SetSlotKey(codec->WriteSlot.get(), key, n);
         const bool reserveChanges = codec->WriteSlot->SlotReserve != codec->ReadSlot->SlotReserve;
         if (codec->WriteSlot->SlotReserve > codec->ReadSlot->SlotReserve)
             EngineRequestReserve(db, dbName, codec->WriteSlot->SlotReserve);
@@ -310,14 +329,14 @@ int sqlite3_rekey(sqlite3* db, const void* key, int n) {
         const int rc = EngineRewriteAllPages(db);
         if (rc != 0) {
             std::vector<uint8_t> oldKey = codec->ReadSlot->KeyMaterial;
-            SetSlotKey(codec->WriteSlot, oldKey.data(),
+            SetSlotKey(codec->WriteSlot.get(), oldKey.data(),
                        codec->ReadSlot->KeyBytes ? codec->ReadSlot->KeyLength : 0);
             EngineSetError(db, 1,
                            reserveChanges ? "Cipher: failed to reserve an envelope space"
                                           : "Cipher: failed to change the DB password");
             return rc;
         }
-        SetSlotKey(codec->ReadSlot, key, n);
+        SetSlotKey(codec->ReadSlot.get(), key, n);
         return 0;
     } catch (const std::exception& error) {
         EngineSetError(db, 1, std::string("Cipher: ") + error.what());

@@ -43,18 +43,22 @@ struct TCodecState {
     int32_t BufferSize = 0;
     std::vector<uint8_t> Salt;
     std::vector<uint8_t> PageBuffer;
-    TCipherSlot* ReadSlot = nullptr;
-    TCipherSlot* WriteSlot = nullptr;
+    std::unique_ptr<TCipherSlot> ReadSlot;
+    std::unique_ptr<TCipherSlot> WriteSlot;
     std::optional<std::string> ErrorText;
     int32_t ErrorTextLength = 0;
     int32_t CipherErrorCode = 0;
+    // The stored error is a refused switch to WAL. The engine reads the pages back at once when
+    // its commit fails, so the error stays for the caller of the statement until page 1 is next
+    // written or another error replaces it.
+    bool WalRefused = false;
 };
 
 // Held while a key is attached, so two connections cannot interleave their attachment.
 std::mutex& CodecLock();
 
-TCipherSlot* NewCipherSlot();
-void FreeCipherSlot(TCipherSlot*& slot);
+std::unique_ptr<TCipherSlot> NewCipherSlot();
+void FreeCipherSlot(std::unique_ptr<TCipherSlot>& slot);
 void SetSlotKey(TCipherSlot* slot, const void* key, int32_t n);
 int SlotKeyDiffers(const TCipherSlot* slot, const void* key, int32_t n);
 

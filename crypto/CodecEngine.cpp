@@ -4,9 +4,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <new>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -43,6 +46,7 @@ struct TCodecFile {
     int PageSize;
     std::vector<uint8_t>* Scratch;
     TPlayback* Playback; // main database only
+    const char* Path;    // main database: its file name, valid while the file is open
     // Main journal: its database and the record parser of writes and of reads. The checksum
     // shifts turn the engine's record checksum, taken over the image it sees, into the one over
     // the image stored, and back.
@@ -122,8 +126,64 @@ int KnownPageSize(TCodecFile* db) {
 
 // ---- main database file ------------------------------------------------------------------
 
+// The first record of page 1 in the journal that holds the image page 1 had before the commit
+// that stored `stored`: the same file format, the change counter (header bytes 24-27) one below. The journal
+// of an exclusive connection keeps its records after a commit has zeroed its header, whose sector size is
+// then lost, so each possible header size is tried.
+bool FindEarlierPageOne(TCodecFile* db, const uint8_t* stored, int pageSize, std::vector<uint8_t>& image) {
+    if (!db->Path)
+        return false;
+    const std::string journalPath = std::string(db->Path) + "-journal";
+    const int fd = ::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const uint32_t counter = ReadBE32(stored + 24);
+    image.resize(pageSize);
+    bool found = false;
+    for (off_t header = 512; header <= 65536 && !found; header *= 2) {
+        for (off_t record = header;; record += pageSize + 8) {
+            uint8_t number[4];
+            if (::pread(fd, number, 4, record) != 4)
+                break;
+            if (ReadBE32(number) != 1)
+                continue;
+            if (::pread(fd, image.data(), pageSize, record + 4) != pageSize)
+                break;
+            // Bytes 16-23 (page size, format versions, reserve) are the same before and after
+            // any commit.
+            if (ReadBE32(image.data() + 24) + 1 == counter &&
+                std::memcmp(image.data() + 16, stored + 16, 8) == 0) {
+                found = true;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
+// Page 1 is written first at a commit; a power loss may keep only its first sectors, which no key
+// can read. When the journal still holds page 1 as it was before that commit, and the key reads
+// it, the page is that image under the header the commit wrote (bytes 16-95, stored in the clear):
+// what a plain file keeps in the same case when the commit did not change the schema.
+bool RecoverTornPageOne(TCodecFile* db, uint8_t* page, int pageSize) {
+    std::vector<uint8_t> image;
+    if (!FindEarlierPageOne(db, page, pageSize, image))
+        return false;
+    if (!db->Transform(db->Codec, image.data(), 1, CdReadPage))
+        return false;
+    std::memcpy(image.data() + 16, page + 16, 80);
+    std::memcpy(page, image.data(), pageSize);
+    return true;
+}
+
+// A page that fails is left as stored, so page 1 can still be recovered from its bytes.
 int DecipherInPlace(TCodecFile* db, void* page, uint32_t pageNumber) {
-    return db->Transform(db->Codec, page, pageNumber, CdReadPage) ? SQLITE_OK : SQLITE_IOERR_READ;
+    if (db->Transform(db->Codec, page, pageNumber, CdReadPage))
+        return SQLITE_OK;
+    if (pageNumber == 1 && RecoverTornPageOne(db, static_cast<uint8_t*>(page), KnownPageSize(db)))
+        return SQLITE_OK;
+    return SQLITE_IOERR_READ;
 }
 
 // A short read is zero-filled. A page wholly past the end of the file was never written and is a
@@ -174,10 +234,10 @@ int MainDbWrite(TCodecFile* db, const void* data, int amount, sqlite3_int64 offs
     if (offset == 0 || amount != KnownPageSize(db))
         SetPageSize(db, amount);
     const uint32_t pageNumber = static_cast<uint32_t>(offset / amount + 1);
-    if (pageNumber == 1 && StoredSize(static_cast<const uint8_t*>(data) + 16) != amount)
-        return SQLITE_IOERR_WRITE; // page 1 of another page size: see the page_size pragma
     // A playback restores the page as the journal stored it: enciphered by the key the page had
-    // before the transaction, whatever key (if any) the engine deciphered the record with.
+    // before the transaction, whatever key (if any) the engine deciphered the record with. A
+    // record the key cannot read (left in a reused journal from an earlier transaction) goes back
+    // as it is, as it would in a plain file: a later record of the same page puts it right.
     TPlayback& playback = *db->Playback;
     const bool restoring = playback.Pending && playback.PageNumber == pageNumber &&
                            playback.Given.size() == static_cast<size_t>(amount) &&
@@ -185,6 +245,8 @@ int MainDbWrite(TCodecFile* db, const void* data, int amount, sqlite3_int64 offs
     playback.Pending = false;
     if (restoring)
         return db->Real->pMethods->xWrite(db->Real, playback.Stored.data(), amount, offset);
+    if (pageNumber == 1 && StoredSize(static_cast<const uint8_t*>(data) + 16) != amount)
+        return SQLITE_IOERR_WRITE; // page 1 of another page size: see the page_size pragma
     // Enciphering leaves the engine's page as it is and gives its own buffer back, so the page is
     // handed over without a copy.
     const void* enciphered = db->Transform(db->Codec, const_cast<void*>(data), pageNumber, CdWritePage);
@@ -200,7 +262,7 @@ bool DatabaseKeyIsRight(TCodecFile* db) {
     scratch.resize(pageSize);
     if (db->Real->pMethods->xRead(db->Real, scratch.data(), pageSize, 0) != SQLITE_OK)
         return true;
-    return db->Transform(db->Codec, scratch.data(), 1, CdReadPage) != nullptr;
+    return DecipherInPlace(db, scratch.data(), 1) == SQLITE_OK;
 }
 
 // ---- main journal ------------------------------------------------------------------------
@@ -408,10 +470,6 @@ int CodecPragma(TCodecFile* self, char** args) {
     }
     if (is("activate_extensions"))
         return SQLITE_OK;
-    if (keyed && value && is("journal_mode") && sqlite3_stricmp(value, "wal") == 0) {
-        args[0] = Message("Cipher: WAL journal mode is not supported on an encrypted database");
-        return SQLITE_ERROR;
-    }
     // A VACUUM to another page size copies the new pages into pages of the old size, each
     // enciphered as one unit, which the new size could not read back.
     if (keyed && value && is("page_size") && std::atoi(value) != KnownPageSize(self)) {
@@ -511,9 +569,16 @@ int CodecOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
         if (UriHasKey(name, flags))
             return SQLITE_CANTOPEN;
         self->Kind = FileKind::MainDb;
+        self->Path = name;
     } else if (flags & SQLITE_OPEN_MAIN_JOURNAL) {
         self->Kind = FileKind::MainJournal;
         self->MainDb = AsCodecFile(sqlite3_database_file_object(name));
+    } else if (flags & SQLITE_OPEN_WAL) {
+        // A WAL log would take the pages of a keyed database in the clear.
+        const TCodecFile* db = AsCodecFile(sqlite3_database_file_object(name));
+        if (db && db->Codec)
+            return SQLITE_CANTOPEN;
+        self->Kind = FileKind::Other;
     } else {
         self->Kind = FileKind::Other;
     }
@@ -680,11 +745,14 @@ bool EngineReadFileStart(sqlite3* db, const char* dbName, uint8_t out[16]) {
     return file && file->Real->pMethods->xRead(file->Real, out, 16, 0) == SQLITE_OK;
 }
 
-void EngineInstallCodec(sqlite3* db, const char* dbName, void* codec, TCodecTransform transform,
+bool EngineInstallCodec(sqlite3* db, const char* dbName, void* codec, TCodecTransform transform,
                         TCodecSizeChange sizeChange, TCodecFree freeCodec) {
     TCodecFile* file = DatabaseFile(db, dbName);
-    if (!file)
-        return;
+    if (!file) {
+        if (codec)
+            freeCodec(codec);
+        return false;
+    }
     if (file->Codec && file->Free)
         file->Free(file->Codec);
     file->Codec = codec;
@@ -695,6 +763,7 @@ void EngineInstallCodec(sqlite3* db, const char* dbName, void* codec, TCodecTran
         sizeChange(codec, KnownPageSize(file), 0);
         sqlite3_set_authorizer(db, KeyedConnectionGuard, db);
     }
+    return true;
 }
 
 void EngineRequestReserve(sqlite3* db, const char* dbName, int reserve) {
@@ -706,10 +775,14 @@ void EngineRandomness(int count, void* out) {
     sqlite3_randomness(count, out);
 }
 
+void EngineKeepTemporaryDataInMemory(sqlite3* db) {
+    sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+}
+
 int EngineRewriteAllPages(sqlite3* db) {
     // Without spills no rewritten page reaches the file before the commit, so nothing is read
     // back under the wrong key; temporary data stays in memory, so no plain copy is written.
-    sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    EngineKeepTemporaryDataInMemory(db);
     sqlite3_exec(db, "PRAGMA cache_spill = OFF", nullptr, nullptr, nullptr);
     const int rc = sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA cache_spill = ON", nullptr, nullptr, nullptr);

@@ -25,12 +25,15 @@ void* EngineGetCodec(sqlite3* db, const char* dbName);
 int EnginePageSize(sqlite3* db, const char* dbName);
 // Reads 16 bytes at file offset 0 as stored, bypassing the codec; false on a short read.
 bool EngineReadFileStart(sqlite3* db, const char* dbName, uint8_t out[16]);
-// Installs a codec; a codec it replaces is freed with its own free callback.
-void EngineInstallCodec(sqlite3* db, const char* dbName, void* codec, TCodecTransform transform,
+// Installs a codec, which the engine owns from then on; a codec it replaces is freed with its own
+// free callback. False when the database has no file of the codec VFS: the codec is freed at once.
+bool EngineInstallCodec(sqlite3* db, const char* dbName, void* codec, TCodecTransform transform,
                         TCodecSizeChange sizeChange, TCodecFree freeCodec);
 // Raises the reserved bytes per page: at once for a new file, at the next VACUUM for others.
 void EngineRequestReserve(sqlite3* db, const char* dbName, int reserve);
 void EngineRandomness(int count, void* out);
+// Keeps the connection's temporary tables, sorts and VACUUM copies in memory.
+void EngineKeepTemporaryDataInMemory(sqlite3* db);
 // Rewrites every page of the database (a VACUUM without cache spills, temporary data in memory).
 int EngineRewriteAllPages(sqlite3* db);
 

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -19,6 +20,10 @@ namespace {
 int SelectedRow(const QListWidget* list) {
     const QList<QListWidgetItem*> selected = list->selectedItems();
     return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+int PositionOf(const QListWidgetItem* item) {
+    return item->data(DeviceComplexPositionRole).toInt();
 }
 
 void Exec(TDbQuery& query, const QString& sql,
@@ -60,11 +65,12 @@ int ComplexIdAt(TDbQuery& query, const QString& table, int number) {
     return id;
 }
 
-void ShowComplexInfo(const TDeviceComplexesView& view, const QListWidget* list, const QString& table) {
+void ShowComplexInfo(const TDeviceComplexesView& view, const QListWidget* list, const QString& table,
+                     const std::function<int(int row)>& positionAt) {
     const int row = SelectedRow(list);
     if (row < 0)
         return;
-    const int complexId = ComplexIdAt(*view.UserQuery, table, row);
+    const int complexId = ComplexIdAt(*view.UserQuery, table, positionAt(row));
     view.InfoList->clear();
     const std::vector<TComplexProgram> programs = ReadComplexPrograms(*view.UserQuery, complexId);
     qint64 seconds = 0;
@@ -78,20 +84,35 @@ void ShowComplexInfo(const TDeviceComplexesView& view, const QListWidget* list, 
     view.DurationLabel->setText(FormatDuration(seconds, AuxTextList));
 }
 
+QListWidgetItem* NewDeviceItem(const TDeviceComplexesView& view, int position, const QString& name) {
+    auto* item = new QListWidgetItem(view.Icons->Icon(DeviceComplexImage), name);
+    item->setData(DeviceComplexPositionRole, position);
+    return item;
+}
+
 void RefillDeviceList(const TDeviceComplexesView& view) {
     view.DeviceList->clear();
     DeviceComplexes::FillDeviceComplexes(view);
 }
 
+// Swaps the selected complex (the first one when none is selected) with the one listed step places
+// from it, when there is one.
 void Move(const TDeviceComplexesView& view, int step, TErrorMessage error) {
-    if (view.DeviceList->count() == 0)
+    const QListWidget* list = view.DeviceList;
+    if (list->count() == 0)
         return;
-    const int k = qMax(0, SelectedRow(view.DeviceList));
-    int neighbour = k + step;
+    const int index = qMax(0, SelectedRow(list));
+    const QListWidgetItem* other = list->item(index + step);
+    const int k = PositionOf(list->item(index));
+    const int neighbour = other ? PositionOf(other) : k;
     try {
         TDbQuery& query = *view.UserQuery;
         const std::vector<TDeviceRow> rows = ReadDeviceRows(query);
-        if (rows.empty() || (step < 0 && k == 0) || (step > 0 && k == rows.back().Number))
+        const auto stored = [&rows](int position) {
+            return std::any_of(rows.begin(), rows.end(),
+                               [position](const TDeviceRow& row) { return row.Number == position; });
+        };
+        if (!other || !stored(k) || !stored(neighbour))
             return;
         // One transaction, so a failure never leaves the moved row deleted.
         RunInTransaction(query, [&] {
@@ -106,8 +127,11 @@ void Move(const TDeviceComplexesView& view, int step, TErrorMessage error) {
         return;
     }
     view.DeviceList->setFocus();
-    if (QListWidgetItem* item = view.DeviceList->item(neighbour))
-        view.DeviceList->setCurrentItem(item);
+    for (int i = 0; i < view.DeviceList->count(); ++i)
+        if (PositionOf(view.DeviceList->item(i)) == neighbour) {
+            view.DeviceList->setCurrentItem(view.DeviceList->item(i));
+            break;
+        }
 }
 
 } // namespace
@@ -153,8 +177,8 @@ void FillDeviceComplexes(const TDeviceComplexesView& view) {
         query.SetSQL("SELECT * FROM DeviceComplexes ORDER BY fNumber ASC");
         query.Open();
         for (; !query.Eof(); query.Next())
-            view.DeviceList->addItem(new QListWidgetItem(view.Icons->Icon(DeviceComplexImage),
-                                                         query.FieldByName("fName").toString()));
+            view.DeviceList->addItem(NewDeviceItem(view, query.FieldByName("fNumber").toInt(),
+                                                   query.FieldByName("fName").toString()));
         query.Close();
     } catch (...) {
         ShowErrorMessage(erID9);
@@ -172,6 +196,8 @@ quint64 UpdateDeviceMemoryUsage(const TDeviceComplexesView& view) {
     view.Gauge->setMaximum(DeviceMemoryPages);
     // The bar ignores a position past its maximum; a full list shows full.
     view.Gauge->setValue(int(qMin<quint64>(estimate, DeviceMemoryPages)));
+    // The bar repaints itself only for a step wider than its chunk; one add moves it less.
+    view.Gauge->update();
     return estimate;
 }
 
@@ -226,7 +252,7 @@ void AddSelectedUserComplex(const TDeviceComplexesView& view) {
               {"programs", programs},
               {"seconds", seconds},
               {"size", size}});
-        view.DeviceList->addItem(new QListWidgetItem(view.Icons->Icon(DeviceComplexImage), name));
+        view.DeviceList->addItem(NewDeviceItem(view, position, name));
         UpdateDeviceMemoryUsage(view);
     } catch (...) {
         view.Memo->appendPlainText("When adding complex error has occured");
@@ -234,11 +260,12 @@ void AddSelectedUserComplex(const TDeviceComplexesView& view) {
 }
 
 void ShowUserComplexInfo(const TDeviceComplexesView& view) {
-    ShowComplexInfo(view, view.UserList, "AllComplexes");
+    ShowComplexInfo(view, view.UserList, "AllComplexes", [](int row) { return row; });
 }
 
 void ShowDeviceComplexInfo(const TDeviceComplexesView& view) {
-    ShowComplexInfo(view, view.DeviceList, "DeviceComplexes");
+    ShowComplexInfo(view, view.DeviceList, "DeviceComplexes",
+                    [&view](int row) { return PositionOf(view.DeviceList->item(row)); });
 }
 
 void MoveSelectedUp(const TDeviceComplexesView& view) {
@@ -251,15 +278,16 @@ void MoveSelectedDown(const TDeviceComplexesView& view) {
 
 void RemoveSelected(const TDeviceComplexesView& view) {
     try {
-        const int count = view.DeviceList->count();
-        if (count > 0) {
+        if (view.DeviceList->count() > 0) {
             TDbQuery& query = *view.UserQuery;
-            const int k = qMax(0, SelectedRow(view.DeviceList));
+            const int k = PositionOf(view.DeviceList->item(qMax(0, SelectedRow(view.DeviceList))));
             RunInTransaction(query, [&] {
                 Exec(query, "DELETE FROM DeviceComplexes WHERE fNumber = :k", {{"k", k}});
-                for (int m = k + 1; m < count; ++m)
-                    Exec(query, "UPDATE DeviceComplexes SET fNumber = :to WHERE fNumber = :from",
-                         {{"to", m - 1}, {"from", m}});
+                // Every row behind it one place up, in ascending order, over the rows there are.
+                for (const TDeviceRow& row : ReadDeviceRows(query))
+                    if (row.Number > k)
+                        Exec(query, "UPDATE DeviceComplexes SET fNumber = :to WHERE fNumber = :from",
+                             {{"to", row.Number - 1}, {"from", row.Number}});
             });
         }
         RefillDeviceList(view);

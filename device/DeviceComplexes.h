@@ -1,13 +1,15 @@
 #pragma once
 // The complexes chosen for the device: the DeviceComplexes rows in fNumber order, shown in
-// lvDeviceComplexes, with the memory gauge and the information panel of a clicked complex. Positions
-// are dense from 0 and equal the list's item indexes.
+// lvDeviceComplexes, with the memory gauge and the information panel of a clicked complex. Each item
+// keeps its row's fNumber, which the handlers act on: positions need not be dense, so an item's index
+// need not be its position.
 #include "core/DeviceInfo.h"
 #include "device/DeviceImage.h"
 #include "platform/CodePage.h"
 
 #include <QByteArray>
 #include <QString>
+#include <qnamespace.h>
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +28,8 @@ class TImageList;
 inline constexpr int DeviceMemoryPages = ComplexAreaPages;
 // A complex is added only while the estimate of the add is at this many pages or fewer.
 inline constexpr int DeviceMemoryPageLimit = 191;
+// Data role of an lvDeviceComplexes item that holds its row's fNumber.
+inline constexpr int DeviceComplexPositionRole = Qt::UserRole + 1;
 // Image of a device complex item in the icon list.
 inline constexpr int DeviceComplexImage = 46;
 

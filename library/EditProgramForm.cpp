@@ -10,11 +10,13 @@
 #include "platform/Dialogs.h"
 #include "platform/Handlers.h"
 #include "platform/IniFile.h"
+#include "platform/PlainText.h"
 #include "platform/Styles.h"
 
 #include "ui_EditProgramForm.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QSaveFile>
 #include <QShowEvent>
 
@@ -51,6 +53,8 @@ int DurationOf(const QVariant& value) {
 TEditProgramForm::TEditProgramForm(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TEditProgramForm>()) {
     ui->setupUi(this);
+    ShowLabelsAsPlainText(this);
+    ShowToolTipsAsPlainText();
     EditProgramForm = this;
     // The editor keeps the system's own look, whatever the application's style.
     SetControlStyle(this, "Windows");
@@ -60,7 +64,15 @@ TEditProgramForm::TEditProgramForm(QWidget* parent)
     DataSource = new TDataSource(FDTable, this);
     DataSource->setObjectName("DataSource");
     DataSource->SetIntegerFields({"ID", "Duration"});
+    // The editor's own texts, in the chosen language: a duration it cannot take, a row it cannot read.
+    DataSource->SetIntegerRefusal([](const QString& field) {
+        if (field == "Duration")
+            ShowWarning(wepID3);
+        else
+            ShowError(erepID5);
+    });
     ui->DBGrid->setModel(DataSource);
+    ui->DBGrid->installEventFilter(this);
     // The grid's current row is the table's current record.
     connect(ui->DBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -90,6 +102,9 @@ TEditProgramForm::TEditProgramForm(QWidget* parent)
 TEditProgramForm::~TEditProgramForm() {
     if (EditProgramForm == this)
         EditProgramForm = nullptr;
+    // The grid dies with the dialog's base, after the table it shows: a cell editor still open would
+    // read the table when the dialog hides.
+    ui->DBGrid->setModel(nullptr);
 }
 
 void TEditProgramForm::FormCreate() {
@@ -147,7 +162,31 @@ void TEditProgramForm::showEvent(QShowEvent* event) {
     if (!FOpeningPrepared) {
         FOpeningPrepared = true;
         RunGuarded([this] { FormActivate(); });
+        // Each opening starts in the first field, the grid of frequencies.
+        ui->DBGrid->setFocus(Qt::OtherFocusReason);
     }
+}
+
+bool TEditProgramForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->DBGrid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Tab moves between the cells; Ctrl+Tab goes on to the next control, as in other views.
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            key->modifiers().testFlag(Qt::ControlModifier)) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !key->modifiers().testFlag(Qt::ShiftModifier));
+            return true;
+        }
+        // A typed character replaces the cell's text; a blank one would empty the cell, so it only
+        // opens the editor on what is there. (While a cell is edited its keys go to its editor.)
+        const bool blank = !key->text().isEmpty() && key->text().trimmed().isEmpty();
+        const bool movesOrEnds = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+                                 key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (blank && !movesOrEnds && ui->DBGrid->currentIndex().isValid()) {
+            ui->DBGrid->edit(ui->DBGrid->currentIndex());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TEditProgramForm::MakeWorkingTable() {
@@ -358,13 +397,16 @@ bool TEditProgramForm::btnSaveProgramClick() {
         ShowWarning(wepID3);
         return false;
     }
-    const QString text = BuildFrequencyText(defaultDuration, entries);
-    const TFrequencySummary summary = ParseFrequencyText(text);
+    // A separator typed in a frequency would store other rows than those shown.
+    const std::optional<QString> text = ReadableFrequencyText(defaultDuration, entries);
+    if (!text) {
+        ShowError(erepID5);
+        return false;
+    }
+    const TFrequencySummary summary = ParseFrequencyText(*text);
     // The stored total is 32 bits; a larger sum is kept at the largest value rather than wrapped.
     const int seconds = static_cast<int>(std::min<qint64>(summary.TotalSeconds, INT_MAX));
-    if (EditorHost)
-        EditorHost->SaveMyProgram(name, text, summary.Count, seconds);
-    return true;
+    return EditorHost && EditorHost->SaveMyProgram(name, *text, summary.Count, seconds);
 }
 
 void TEditProgramForm::CloseDataset() {
@@ -406,14 +448,19 @@ void TEditProgramForm::btnExportFrequenciesClick() {
         const QString path = ChooseExportFile(ProgramFileFilter, name, ProgramFileExtension);
         if (path.isEmpty())
             return;
-        // The whole text first, then written aside: a refused export leaves an existing file as it was.
-        const QString text = BuildFrequencyText(defaultDuration, ReadRows());
-        const QByteArray content = ProgramFileContent(name, text, FProgramFileFormat.CodePage);
+        // The whole content first, read back as the import reads it, then written aside: a refused
+        // export leaves an existing file as it was.
+        const std::optional<QByteArray> content =
+            ReadableProgramFileContent(name, defaultDuration, ReadRows(), FProgramFileFormat.CodePage);
+        if (!content) {
+            ShowError(erepID10);
+            return;
+        }
         const THexWriter toHex = [](QByteArrayView frame) {
             return EditorHost ? EditorHost->BytesToHex(frame) : BytesToHex(frame);
         };
         const QByteArray hex =
-            EncodeExchangeFile(content, FProgramFileFormat.Scrambler, FProgramFileFormat.CodePage, toHex);
+            EncodeExchangeFile(*content, FProgramFileFormat.Scrambler, FProgramFileFormat.CodePage, toHex);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
             ShowError(erepID9);
@@ -448,9 +495,8 @@ void TEditProgramForm::btnImportFrequenciesClick() {
                 return;
             }
             // Every row is read before the first is stored, so a refused file adds none.
-            std::vector<TFrequencyRow> rows;
-            ReadProgramFileRows(FProgramFileFormat.CodePage.ToUnicode(reading.Content),
-                                [&rows](const TFrequencyRow& row) { rows.push_back(row); });
+            const std::vector<TFrequencyRow> rows =
+                ProgramFileRows(reading.Content, FProgramFileFormat.CodePage);
             AppendRows([&rows](const TFrequencyRowSink& post) {
                 for (const TFrequencyRow& row : rows)
                     post(row);

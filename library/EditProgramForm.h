@@ -54,7 +54,8 @@ class TEditProgramForm;
 // and registers itself in EditorHost while it exists.
 class TEditorHost {
 public:
-    virtual void SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
+    // True when the program was stored; false when the user kept the stored one or storing failed.
+    virtual bool SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
                                int seconds) = 0;
     virtual void ShowMyProgramsSearchResults() = 0;
     // The hexadecimal text of an export, kept by the host until the next one.
@@ -83,7 +84,8 @@ public:
     void FormActivate();
     void FormClose();
     void btnNewProgramClick();
-    // True when the program was handed to the main window; false when a check refused it.
+    // True when the program was stored; false when a check refused it or the main window did not
+    // store it.
     bool btnSaveProgramClick();
     void btnNewFrequencyClick();
     void btnDeleteFrequencyClick();
@@ -104,6 +106,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The grid's keys: Ctrl+Tab leaves it, a blank key opens a cell's editor without blanking it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();

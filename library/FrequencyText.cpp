@@ -77,6 +77,26 @@ QString BuildFrequencyText(int defaultDuration, const std::vector<TFrequencyEntr
     return text + '.';
 }
 
+std::vector<TFrequencyRow> RowsOfEntries(int defaultDuration, const std::vector<TFrequencyEntry>& entries) {
+    std::vector<TFrequencyRow> rows;
+    rows.reserve(entries.size());
+    for (const TFrequencyEntry& entry : entries)
+        rows.push_back(
+            {int(rows.size()) + 1, entry.Frequency, entry.Duration != 0 ? entry.Duration : defaultDuration});
+    return rows;
+}
+
+std::optional<QString> ReadableFrequencyText(int defaultDuration,
+                                             const std::vector<TFrequencyEntry>& entries) {
+    QString text = BuildFrequencyText(defaultDuration, entries);
+    try {
+        if (ReadFrequencyRows(text) == RowsOfEntries(defaultDuration, entries))
+            return text;
+    } catch (const TConversionError&) {
+    }
+    return std::nullopt;
+}
+
 void ReadFrequencyRows(const QString& text, const TFrequencyRowSink& onRow) {
     TFrequencyTextReader reader;
     int nextId = 1;

@@ -80,6 +80,14 @@ bool HasControlCharacter(const QString& text);
 
 QString BuildFrequencyText(int defaultDuration, const std::vector<TFrequencyEntry>& entries);
 
+// The rows that the entries stand for under the default: an entry of 0 seconds plays the default, as
+// every reader gives it.
+std::vector<TFrequencyRow> RowsOfEntries(int defaultDuration, const std::vector<TFrequencyEntry>& entries);
+// The text of BuildFrequencyText, when reading it gives back these rows; none when a frequency holds
+// what the readers take as a separator.
+std::optional<QString> ReadableFrequencyText(int defaultDuration,
+                                             const std::vector<TFrequencyEntry>& entries);
+
 // Throws TConversionError at the first "]" or ")" whose inside is not an integer.
 std::vector<TFrequencyRow> ReadFrequencyRows(const QString& text);
 // Hands each row over as soon as it is read, so the rows before a failure are kept by the caller.

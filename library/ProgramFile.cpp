@@ -12,6 +12,20 @@ QByteArray ProgramFileContent(const QString& name, const QString& frequencyText,
     return codePage.FromUnicode(name + ": " + frequencyText);
 }
 
+std::optional<QByteArray> ReadableProgramFileContent(const QString& name, int defaultDuration,
+                                                     const std::vector<TFrequencyEntry>& entries,
+                                                     const TCodePage& codePage) {
+    const QString prefix = name + ": ";
+    QByteArray content = ProgramFileContent(name, BuildFrequencyText(defaultDuration, entries), codePage);
+    try {
+        if (codePage.ToUnicode(content).startsWith(prefix) &&
+            ProgramFileRows(content, codePage) == RowsOfEntries(defaultDuration, entries))
+            return content;
+    } catch (const TConversionError&) {
+    }
+    return std::nullopt;
+}
+
 QString ProgramNameOfFile(const QString& path) {
     const qsizetype slash = path.lastIndexOf('/');
     const QString fileName = path.mid(slash + 1);
@@ -58,4 +72,11 @@ void ReadProgramFileRows(const QString& content, const TFrequencyRowSink& onRow)
             break;
         }
     }
+}
+
+std::vector<TFrequencyRow> ProgramFileRows(const QByteArray& content, const TCodePage& codePage) {
+    std::vector<TFrequencyRow> rows;
+    ReadProgramFileRows(codePage.ToUnicode(content),
+                        [&rows](const TFrequencyRow& row) { rows.push_back(row); });
+    return rows;
 }

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 struct TProductSettings;
 
@@ -25,6 +27,13 @@ struct TProgramFileFormat {
 // name + ": " + frequency text in the code page.
 QByteArray ProgramFileContent(const QString& name, const QString& frequencyText, const TCodePage& codePage);
 
+// The content of a program's file when the import gives back its name (in front of the text) and its
+// rows; none when a character is missing from the code page or a separator in the name or a
+// frequency would change what is read.
+std::optional<QByteArray> ReadableProgramFileContent(const QString& name, int defaultDuration,
+                                                     const std::vector<TFrequencyEntry>& entries,
+                                                     const TCodePage& codePage);
+
 // The file's name without its folder and without its last extension.
 QString ProgramNameOfFile(const QString& path);
 
@@ -34,3 +43,5 @@ QString ProgramNameOfFile(const QString& path);
 // failure stay with the caller. Throws TConversionError at a "]" or ")" without an integer or with a
 // negative one, and for a frequency that holds a control character.
 void ReadProgramFileRows(const QString& content, const TFrequencyRowSink& onRow);
+// The rows of a content as the import reads them, all of them or a failure.
+std::vector<TFrequencyRow> ProgramFileRows(const QByteArray& content, const TCodePage& codePage);

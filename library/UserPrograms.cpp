@@ -24,7 +24,7 @@ std::optional<TProgramNodeData> SelectedUserProgram(const TProgramLibraryView& v
 
 namespace ProgramLibrary {
 
-void SaveMyProgram(TDbQuery& userQuery, const QString& name, const QString& frequencyText, int frequencyCount,
+bool SaveMyProgram(TDbQuery& userQuery, const QString& name, const QString& frequencyText, int frequencyCount,
                    int seconds) {
     try {
         userQuery.SetSQL("SELECT fNumber, fName FROM UserPrograms ORDER BY fNumber");
@@ -40,7 +40,7 @@ void SaveMyProgram(TDbQuery& userQuery, const QString& name, const QString& freq
 
         if (foundNumber) {
             if (!TDialogs::Instance().Confirm(WarningMessageList.value(wID13)))
-                return;
+                return false;
             userQuery.SetSQL("UPDATE UserPrograms SET fName = :name, fFrequencies = :frequencies, "
                              "fQuantityFreq = :count, fDuration = :seconds WHERE fNumber = :number");
             userQuery.ParamByName("number", *foundNumber);
@@ -57,7 +57,9 @@ void SaveMyProgram(TDbQuery& userQuery, const QString& name, const QString& freq
         userQuery.ExecSQL();
     } catch (...) {
         ShowErrorMessage(erID10);
+        return false;
     }
+    return true;
 }
 
 void CreateUserProgram(TEditProgramForm& editor) {

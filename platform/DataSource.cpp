@@ -74,7 +74,10 @@ bool TDataSource::setData(const QModelIndex& index, const QVariant& value, int r
         bool ok = true;
         stored = text.isEmpty() ? QVariant() : QVariant(text.toInt(&ok));
         if (!ok) {
-            TDialogs::Instance().ShowException(QString("'%1' is not a valid integer value").arg(text));
+            if (FIntegerRefusal)
+                FIntegerRefusal(field);
+            else
+                TDialogs::Instance().ShowException(QString("'%1' is not a valid integer value").arg(text));
             return false;
         }
     } else {

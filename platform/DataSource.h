@@ -4,6 +4,9 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <functional>
+#include <utility>
+
 class TDbTable;
 
 class TDataSource : public QAbstractTableModel {
@@ -14,6 +17,10 @@ public:
 
     // Columns that hold integers: a cell of them takes an integer or, left empty, NULL.
     void SetIntegerFields(const QStringList& fields) { FIntegerFields = fields; }
+    // Tells the user that a text typed into an integer column was refused; without one the standard
+    // exception box names the text.
+    using TIntegerRefusal = std::function<void(const QString& field)>;
+    void SetIntegerRefusal(TIntegerRefusal refusal) { FIntegerRefusal = std::move(refusal); }
     // The table was opened, closed or its rows changed through the table itself: show it anew.
     void Reload();
 
@@ -32,4 +39,5 @@ private:
     TDbTable& FTable;
     QStringList FFields;
     QStringList FIntegerFields;
+    TIntegerRefusal FIntegerRefusal;
 };

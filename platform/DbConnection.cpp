@@ -11,7 +11,7 @@ namespace {
 
 // Applied on every open, in this order.
 const char* const OpenPragmas[] = {
-    "PRAGMA cache_size = 10000",    "PRAGMA locking_mode = EXCLUSIVE", "PRAGMA synchronous = OFF",
+    "PRAGMA cache_size = 10000",    "PRAGMA locking_mode = EXCLUSIVE", "PRAGMA synchronous = FULL",
     "PRAGMA journal_mode = DELETE", "PRAGMA foreign_keys = ON",
 };
 
@@ -155,8 +155,7 @@ void TDbConnection::Open() {
                 throw TDbError(error ? QString::fromStdString(error->second) : "Cipher: key refused",
                                error ? error->first : 1);
             }
-            // Sorts, temporary tables and VACUUM would otherwise write plain copies to disk.
-            ExecSQL("PRAGMA temp_store = MEMORY");
+            // Attaching the key has kept temporary data in memory.
         }
         for (const char* pragma : OpenPragmas)
             ExecSQL(pragma);

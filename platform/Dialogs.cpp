@@ -1,13 +1,23 @@
 #include "platform/Dialogs.h"
 
+#include "platform/FileDialog.h"
+
 #include <QApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 namespace {
+// A symbol alone at the start of a line reads as a stray mark: each one that stands as a word of its
+// own keeps to the word before it (a list of forbidden characters wraps as a whole).
+QString KeepLoneSymbolsWithTheWordBefore(QString text) {
+    static const QRegularExpression loneSymbol(" (?=[^\\s\\w](\\s|$))",
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    return text.replace(loneSymbol, QString(QChar(0x00A0)));
+}
+
 std::unique_ptr<TDialogs>& Current() {
     static std::unique_ptr<TDialogs> dialogs = std::make_unique<TDialogs>();
     return dialogs;
@@ -26,35 +36,48 @@ QWidget* TDialogs::Parent() {
     return QApplication::activeWindow();
 }
 
+namespace {
+// A box shows its text as it is: texts of the language files, databases and the server may look
+// like markup.
+QMessageBox::StandardButton ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                    QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return QMessageBox::StandardButton(box.exec());
+}
+} // namespace
+
 void TDialogs::ShowMessage(const QString& text) {
     // A plain box: the text and OK, no icon.
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                    Parent());
-    box.exec();
+    ShowBox(Parent(), QMessageBox::NoIcon, KeepLoneSymbolsWithTheWordBefore(text), QMessageBox::Ok);
 }
 
 bool TDialogs::Confirm(const QString& text) {
-    return QMessageBox::question(Parent(), QApplication::applicationDisplayName(), text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ShowBox(Parent(), QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 void TDialogs::ShowException(const QString& message) {
-    QMessageBox::critical(Parent(), QApplication::applicationDisplayName(), message);
+    ShowBox(Parent(), QMessageBox::Critical, message, QMessageBox::Ok);
 }
 
 QString TDialogs::OpenFileName(const QString& caption, const QString& filter) {
-    return QFileDialog::getOpenFileName(Parent(), caption, QString(), filter);
+    return RunFileDialog(Parent(), caption, QString(), filter, QFileDialog::AcceptOpen,
+                         QFileDialog::ExistingFile)
+        .value(0);
 }
 
 QStringList TDialogs::OpenFileNames(const QString& caption, const QString& filter) {
-    return QFileDialog::getOpenFileNames(Parent(), caption, QString(), filter);
+    return RunFileDialog(Parent(), caption, QString(), filter, QFileDialog::AcceptOpen,
+                         QFileDialog::ExistingFiles);
 }
 
 QString TDialogs::SaveFileName(const QString& caption, const QString& filter, const QString& suggestedName) {
     // The caller adds the extension and asks about the file it will write, so the dialog does not
     // ask about another name.
-    return QFileDialog::getSaveFileName(Parent(), caption, suggestedName, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return RunFileDialog(Parent(), caption, suggestedName, filter, QFileDialog::AcceptSave,
+                         QFileDialog::AnyFile, QFileDialog::DontConfirmOverwrite)
+        .value(0);
 }
 
 bool TDialogs::Print(QTextDocument& document) {

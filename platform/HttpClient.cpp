@@ -58,11 +58,9 @@ QString THttpClient::Get(const QString& url) {
 
     Check(curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData()));
     Check(curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L));
-    // HTTPS only, also after a redirect, so a redirect can never lead to plain text.
+    // HTTPS only. A redirect is not followed: the reply comes from the server asked or not at all.
     Check(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https"));
-    Check(curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
-    Check(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L));
-    Check(curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L));
+    Check(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L));
     Check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
     Check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
     if (!caFile.isEmpty())
@@ -89,7 +87,8 @@ QString THttpClient::Get(const QString& url) {
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 400)
+    // Only a 200 reply carries the body asked for; a redirect's or another status's body is not it.
+    if (status != 200)
         throw THttpError("HTTP request failed with status " + std::to_string(status));
     return QString::fromUtf8(reply.Body);
 }

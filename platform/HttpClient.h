@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-// Any failure of a request: transport, TLS, time-out or an HTTP status of 400 and above. The
+// Any failure of a request: transport, TLS, time-out or an HTTP status other than 200. The
 // message names the failure only, never the URL's user part or any other secret.
 class THttpError : public std::runtime_error {
 public:
@@ -15,7 +15,7 @@ public:
 struct THttpOptions {
     QString CaFile;                // CA certificates in PEM; empty: the system's store
     long ConnectTimeoutMs = 10000; // to set up the connection
-    long TotalTimeoutMs = 30000;   // for the whole request, redirects included
+    long TotalTimeoutMs = 30000;   // for the whole request
 };
 
 class THttpClient {
@@ -25,7 +25,7 @@ public:
     THttpClient(const THttpClient&) = delete;
     THttpClient& operator=(const THttpClient&) = delete;
 
-    // The reply body of an HTTPS GET as UTF-8 text; redirects are followed (HTTPS only).
+    // The body of a 200 reply to an HTTPS GET as UTF-8 text; a redirect is not followed.
     QString Get(const QString& url);
 
     // Larger replies fail rather than fill the memory.

@@ -91,18 +91,6 @@ void FillProgramDatabase(TDbConnection& connection, int syntheticPrograms, TCrea
     }
 }
 
-void FillUserDatabase(TDbConnection& connection) {
-    connection.ExecSQL("CREATE TABLE UserPrograms (fNumber INTEGER, fName TEXT, fFrequencies TEXT, "
-                       "fQuantityFreq INTEGER, fDuration INTEGER)");
-    connection.ExecSQL(
-        "CREATE TABLE CurrentComplex (fProgram INTEGER NOT NULL UNIQUE, fHidden INTEGER, "
-        "fName VARCHAR(300), fFrequencies VARCHAR(5000), fQuantityFreq INTEGER, fDuration INTEGER)");
-    connection.ExecSQL("CREATE TABLE AllComplexes (fNumber INTEGER, fComplexID INTEGER, fName TEXT, "
-                       "fQuantityPrograms INTEGER, fDuration INTEGER)");
-    connection.ExecSQL("CREATE TABLE DeviceComplexes (fNumber INTEGER, fComplexID INTEGER, fName TEXT, "
-                       "fQuantityPrograms INTEGER, fDuration INTEGER, fSize INTEGER)");
-}
-
 void FillEditorDatabase(TDbConnection& connection) {
     connection.ExecSQL("CREATE TABLE UserFrequencies (ID INTEGER, Frequency TEXT, Duration INTEGER)");
 }
@@ -119,6 +107,18 @@ void RemoveDatabaseFile(const QString& path) {
 }
 
 } // namespace
+
+void FillUserDatabase(TDbConnection& connection) {
+    connection.ExecSQL("CREATE TABLE UserPrograms (fNumber INTEGER, fName TEXT, fFrequencies TEXT, "
+                       "fQuantityFreq INTEGER, fDuration INTEGER)");
+    connection.ExecSQL(
+        "CREATE TABLE CurrentComplex (fProgram INTEGER NOT NULL UNIQUE, fHidden INTEGER, "
+        "fName VARCHAR(300), fFrequencies VARCHAR(5000), fQuantityFreq INTEGER, fDuration INTEGER)");
+    connection.ExecSQL("CREATE TABLE AllComplexes (fNumber INTEGER, fComplexID INTEGER, fName TEXT, "
+                       "fQuantityPrograms INTEGER, fDuration INTEGER)");
+    connection.ExecSQL("CREATE TABLE DeviceComplexes (fNumber INTEGER, fComplexID INTEGER, fName TEXT, "
+                       "fQuantityPrograms INTEGER, fDuration INTEGER, fSize INTEGER)");
+}
 
 TCreateSummary CreateDatabases(const TCreateOptions& options) {
     const TProductPasswords passwords = ReadPasswords(options.ProductFile);

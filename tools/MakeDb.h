@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+class TDbConnection;
+
 namespace MakeDb {
 
 // Paths of the database files, relative to the working folder.
@@ -35,6 +37,9 @@ struct TCreateSummary {
 // writing anything, when one of the database files exists already. Throws TMakeDbError; a failure
 // part-way removes the database files made so far.
 TCreateSummary CreateDatabases(const TCreateOptions& options);
+
+// The empty tables of the user database.
+void FillUserDatabase(TDbConnection& connection);
 
 // Runs one statement on an existing database file opened with the key text as it is (empty for a
 // plain file); writes the result rows to `out`, one a line, values separated by tabs, NULL as

@@ -203,7 +203,9 @@ std::vector<TRow> EveryKindOfProgram() {
         const QString& frequency = frequencies[i % frequencies.size()];
         const QString text = BuildFrequencyText(
             30 + i, {{frequency, 30 + i}, {frequencies[(i + 5) % frequencies.size()], i % 3 == 0 ? 0 : 40}});
-        rows.push_back({hiddenFlags[i % std::size(hiddenFlags)], names[i], text, 0, 0});
+        const TFrequencySummary summary = ParseFrequencyText(text);
+        rows.push_back(
+            {hiddenFlags[i % std::size(hiddenFlags)], names[i], text, summary.Count, summary.TotalSeconds});
     }
     return rows;
 }
@@ -218,12 +220,14 @@ TEST_F(ComplexFiles, EveryNameAndTextComesBackAsItWas) {
     ASSERT_TRUE(Shown().isEmpty()) << Shown().join("; ").toStdString();
 
     const QStringList imported =
-        Query("SELECT fHidden, fName, fFrequencies FROM Complex1 ORDER BY fProgram", true);
+        Query("SELECT fHidden, fName, fFrequencies, fQuantityFreq, fDuration FROM Complex1 ORDER BY fProgram",
+              true);
     ASSERT_EQ(imported.size(), qsizetype(programs.size()));
     for (size_t i = 0; i < programs.size(); ++i) {
         const TRow& program = programs[i];
-        EXPECT_EQ(imported[i],
-                  QString::number(program.Hidden.toLongLong()) + "|" + program.Name + "|" + program.Text)
+        EXPECT_EQ(imported[i], QString::number(program.Hidden.toLongLong()) + "|" + program.Name + "|" +
+                                   program.Text + "|" + QString::number(program.Count) + "|" +
+                                   QString::number(program.Seconds))
             << i;
     }
 }
@@ -248,30 +252,76 @@ TEST_P(ComplexFileRecord, ExportWritesTheRecordThatComesBack) {
 INSTANTIATE_TEST_SUITE_P(
     Programs, ComplexFileRecord,
     testing::Values(
-        TRecordCase{"Plain", {0, "Relax", "[300] 7.83; (600) 10;.", 0, 0}, "0Relax: [300] 7.83; (600) 10;."},
-        TRecordCase{"ColonInTheName", {1, "Dr.: Relax", "[5] 1:2;.", 0, 0}, "1Dr.: Relax: [5] 1:2;."},
-        TRecordCase{"SemicolonInTheName", {0, "Mix: a;b", "[30] 1;.", 0, 0}, "#0,8,8:Mix: a;b[30] 1;."},
         TRecordCase{
-            "OverrideInTheName", {0, "Set: (2) Calm", "[40] 1;.", 0, 0}, "#0,13,8:Set: (2) Calm[40] 1;."},
-        TRecordCase{"BracketsInTheName", {0, "Part 2: [x]", "[5] 1;.", 0, 0}, "#0,11,7:Part 2: [x][5] 1;."},
-        TRecordCase{"HiddenFlagOfTwoDigits", {12, "X", "[5] 1;.", 0, 0}, "#12,1,7:X[5] 1;."},
-        TRecordCase{"NegativeHiddenFlag", {-1, "X", "[5] 1;.", 0, 0}, "#-1,1,7:X[5] 1;."},
-        TRecordCase{"NameEndingInAColon", {0, "A:", "[5] b: c;.", 0, 0}, "0A:: [5] b: c;."}),
+            "Plain", {0, "Relax", "[300] 7.83; (600) 10;.", 2, 900}, "0Relax: [300] 7.83; (600) 10;."},
+        TRecordCase{"ColonInTheName", {1, "Dr.: Relax", "[5] 1:2;.", 1, 5}, "1Dr.: Relax: [5] 1:2;."},
+        TRecordCase{"SemicolonInTheName", {0, "Mix: a;b", "[30] 1;.", 1, 30}, "#0,8,8:Mix: a;b[30] 1;."},
+        TRecordCase{
+            "OverrideInTheName", {0, "Set: (2) Calm", "[40] 1;.", 1, 40}, "#0,13,8:Set: (2) Calm[40] 1;."},
+        TRecordCase{"BracketsInTheName", {0, "Part 2: [x]", "[5] 1;.", 1, 5}, "#0,11,7:Part 2: [x][5] 1;."},
+        TRecordCase{"HiddenFlagOfTwoDigits", {12, "X", "[5] 1;.", 1, 5}, "#12,1,7:X[5] 1;."},
+        TRecordCase{"NegativeHiddenFlag", {-1, "X", "[5] 1;.", 1, 5}, "#-1,1,7:X[5] 1;."},
+        TRecordCase{"NameEndingInAColon", {0, "A:", "[5] b: c;.", 1, 5}, "0A:: [5] b: c;."}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// What no record can give back is refused, and nothing is written.
+// What no record can give back, and what the import refuses, is refused, and nothing is written.
 TEST_F(ComplexFiles, ExportRefusesWhatTheFileCannotCarry) {
     StartOnComplexPage();
-    AddComplex(0, "Chinese", {{0, U(u"漢"), "[5] 1;.", 0, 0}});
-    AddComplex(1, "Tab", {{0, "A", "[5] \t;.", 0, 0}});
-    AddComplex(2, "No time", {{0, "A", "[0] 1;.", 0, 0}});
-    AddComplex(3, "Unreadable", {{0, "A", "[5] x);.", 0, 0}});
-    for (int row = 0; row < 4; ++row) {
+    const struct {
+        const char* Name;
+        std::vector<TRow> Rows;
+        QString Typed = "Refused"; // in the save dialog
+    } cases[] = {
+        {"a character the code page lacks", {{0, U(u"漢"), "[5] 1;.", 1, 5}}},
+        {"a control character", {{0, "A", "[5] \t;.", 1, 5}}},
+        {"no time", {{0, "A", "[0] 1;.", 1, 0}}},
+        {"unreadable", {{0, "A", "[5] x);.", 0, 0}}},
+        {"longer than thirty-six hours",
+         {{0, "Long", "[129599] 1;.", 1, 129599}, {0, "More", "[2] 1;.", 1, 2}}},
+        {"a count the text does not give", {{0, "A", "[5] 1; 2;.", 1, 10}}},
+        {"seconds the text does not give", {{0, "A", "[5] 1; 2;.", 2, 11}}},
+        // Imported from a record without a default of its own, then moved to the front: no record
+        // gives the default of the record that was before it.
+        {"a default taken from a record no longer before it",
+         {{0, "B", " 2;.", 1, 60}, {0, "A", "[60] 1;.", 1, 60}}},
+        {"a file name the import refuses", {{0, "A", "[5] 1;.", 1, 5}}, "a;b"},
+        {"a file name without a name", {{0, "A", "[5] 1;.", 1, 5}}, ".kvc"},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        AddComplex(id, "Refused", c.Rows);
         Dialogs->Shown.clear();
-        Export(row, WorkPath("Refused"));
-        EXPECT_EQ(Shown(), QStringList{Error(erID32)}) << row;
-        EXPECT_FALSE(QFile::exists(WorkPath("Refused.kvc"))) << row;
+        Export(id++, WorkPath(c.Typed));
+        EXPECT_EQ(Shown(), QStringList{Error(erID32)}) << c.Name;
+        const QStringList files = QDir(WorkPath(".")).entryList({"*.kvc*"}, QDir::Files | QDir::Hidden);
+        EXPECT_EQ(files, QStringList{}) << c.Name;
+        for (const QString& file : files)
+            QFile::remove(WorkPath(file));
     }
+}
+
+// Programs whose durations depend on the record before them keep them through an export and an
+// import: a file of an earlier version comes back byte for byte, and a text without a default of
+// its own after a record with one is written in the record with the lengths.
+TEST_F(ComplexFiles, DurationsComeBackWithTheFile) {
+    StartOnComplexPage();
+    const QByteArray old = "0A: [60] a;.0B: b;.0C: (30) c; d;.";
+    WriteFile(WorkPath("Old.kvc"), FileOf(old));
+    Import(WorkPath("Old.kvc"));
+    ASSERT_TRUE(Shown().isEmpty()) << Shown().join("; ").toStdString();
+    const QStringList imported = {"0|0|A|[60] a;.|1|60", "1|0|B| b;.|1|60", "2|0|C| (30) c; d;.|2|90"};
+    ASSERT_EQ(Rows(0), imported);
+    // C's plain record comes back as it is, so it is written as it always was.
+    EXPECT_EQ(Export(0, WorkPath("Again")), FileOf("0A: [60] a;.0B: b;.0C:  (30) c; d;."));
+    Import(WorkPath("Again.kvc"));
+    EXPECT_EQ(Rows(1), imported);
+
+    AddComplex(2, "Own", {{0, "A", "[60] 1;.", 1, 60}, {0, "B", "(0) 2;.", 1, 0}, {0, "C", " 3;.", 1, 0}});
+    EXPECT_EQ(Export(2, WorkPath("Own")), FileOf("0A: [60] 1;.#0,1,7:B(0) 2;.#0,1,4:C 3;."));
+    Import(WorkPath("Own.kvc"));
+    EXPECT_EQ(Rows(3), (QStringList{"0|0|A|[60] 1;.|1|60", "1|0|B|(0) 2;.|1|0", "2|0|C| 3;.|1|0"}));
+    EXPECT_EQ(AllComplexes().last(), "3|3|Own|3|60");
+    EXPECT_TRUE(Shown().isEmpty()) << Shown().join("; ").toStdString();
 }
 
 struct TRoundTrip {
@@ -317,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"0|0|Dr. No|[5] 1;.|1|5", "1|0|Set: 1, 2.|[5] 1:2;.|1|5"},
                                "2|10"},
                     TRoundTrip{"EmptyTextsAreLeftOutAndCountsAreComputedAgain",
-                               {{QVariant(), "Note", "", 7, 99}, {QVariant(), "A", "[30] 1; 2;.", 0, 0}},
+                               {{QVariant(), "Note", "", 7, 99}, {QVariant(), "A", "[30] 1; 2;.", 2, 60}},
                                {"0|0|A|[30] 1; 2;.|2|60"},
                                "1|60"},
                     TRoundTrip{"ThirtySixHours",

@@ -51,6 +51,9 @@ QString Question(int warning) {
     return "question: " + WarningMessageList.value(warning);
 }
 
+// What the buttons beside the current complex do.
+enum class TAction { Up, Down, Remove };
+
 class ComplexesWindow : public AppTest {
 public:
     using AppTest::Dialogs;
@@ -202,6 +205,20 @@ public:
         Form->UpdateActivePage();
         Dialogs->Shown.clear();
     }
+
+    void ClickButtonOf(TAction action) {
+        switch (action) {
+        case TAction::Up:
+            Ui().btnMoveProgramInComplexUp->click();
+            break;
+        case TAction::Down:
+            Ui().btnMoveProgramInComplexDown->click();
+            break;
+        case TAction::Remove:
+            Ui().btnDeleteProgramFromComplex->click();
+            break;
+        }
+    }
 };
 
 // ---- adding programs ----
@@ -324,8 +341,6 @@ TEST_F(ComplexesWindow, UnreadableFrequencyTextIsReported) {
 
 // ---- moving and removing ----
 
-enum class TAction { Up, Down, Remove };
-
 struct TEditCase {
     const char* Name;
     TAction Action;
@@ -348,17 +363,7 @@ TEST_P(CurrentComplexEdits, PositionsStayDenseAndEqualTheListOrder) {
     const QStringList values = {"0|A|[10] 1;.|1|10", "0|B|[20] 1; 2;.|2|40", "0|C|[30] 1; 2; 3;.|3|90"};
     Select(GetParam().Selected);
     const TEditCase& c = GetParam();
-    switch (c.Action) {
-    case TAction::Up:
-        Ui().btnMoveProgramInComplexUp->click();
-        break;
-    case TAction::Down:
-        Ui().btnMoveProgramInComplexDown->click();
-        break;
-    case TAction::Remove:
-        Ui().btnDeleteProgramFromComplex->click();
-        break;
-    }
+    ClickButtonOf(c.Action);
     QStringList expected;
     qint64 seconds = 0;
     for (int i = 0; i < c.Order.size(); ++i) {
@@ -391,6 +396,114 @@ INSTANTIATE_TEST_SUITE_P(Cases, CurrentComplexEdits,
                                          TEditCase{
                                              "RemoveNoneSelected", TAction::Remove, -1, {"B", "C"}, -1}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A loaded user complex can hold a row without a frequency text, kept from an earlier version: it is
+// not listed, so the items' indexes are not the rows' positions.
+class LoadedComplexWithAnUnlistedRow : public ComplexesWindow {
+public:
+    void LoadIt() {
+        StartOnComplexPage();
+        Exec("CREATE TABLE Complex0 (fProgram INTEGER NOT NULL UNIQUE, fHidden INTEGER, fName VARCHAR(300), "
+             "fFrequencies VARCHAR(5000), fQuantityFreq INTEGER, fDuration INTEGER)");
+        Exec("INSERT INTO Complex0 VALUES (0, 0, 'Note', '', 0, 0), (1, 0, 'First', '[10] 1;.', 1, 10), "
+             "(2, 0, 'Second', '[20] 1;.', 1, 20), (3, 0, 'Third', '[30] 1;.', 1, 30)");
+        Exec("INSERT INTO AllComplexes VALUES (0, 0, 'Loaded', 3, 60)");
+        Refresh();
+        SelectUserComplex(0);
+        Dialogs->Answers.enqueue(true);
+        Form->lvT2UserComplexesDblClick();
+        ASSERT_EQ(Items().size(), 3);
+        Dialogs->Shown.clear();
+    }
+
+    // "position|name" of every row.
+    QStringList Positions() {
+        QStringList positions;
+        for (const QString& row : Rows())
+            positions << row.section('|', 0, 0) + "|" + row.section('|', 2, 2);
+        return positions;
+    }
+
+    void SelectNamed(const QString& name) {
+        Current()->clearSelection();
+        for (int i = 0; i < Current()->topLevelItemCount(); ++i)
+            if (Current()->topLevelItem(i)->text(0) == name) {
+                Current()->setCurrentItem(Current()->topLevelItem(i));
+                Current()->topLevelItem(i)->setSelected(true);
+            }
+    }
+
+    QString SelectedName() {
+        const QList<QTreeWidgetItem*> selected = Current()->selectedItems();
+        return selected.isEmpty() ? QString() : selected.first()->text(0);
+    }
+};
+
+struct TUnlistedRowCase {
+    const char* Name;
+    TAction Action;
+    const char* Selected; // "": none
+    QStringList Positions;
+    const char* SelectedAfter;
+};
+
+void PrintTo(const TUnlistedRowCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class UnlistedRowEdits : public LoadedComplexWithAnUnlistedRow,
+                         public testing::WithParamInterface<TUnlistedRowCase> {};
+
+TEST_P(UnlistedRowEdits, ActOnTheProgramSelected) {
+    const TUnlistedRowCase& c = GetParam();
+    LoadIt();
+    SelectNamed(c.Selected);
+    ClickButtonOf(c.Action);
+    EXPECT_EQ(Positions(), c.Positions);
+    QStringList listed;
+    for (const QString& row : c.Positions)
+        if (row != "0|Note")
+            listed << row.section('|', 1, 1);
+    QStringList shown;
+    for (const QString& item : Items())
+        shown << item.section('|', 0, 0);
+    EXPECT_EQ(shown, listed);
+    EXPECT_EQ(SelectedName(), c.SelectedAfter);
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnlistedRowEdits,
+    testing::Values(
+        TUnlistedRowCase{"RemoveSecond", TAction::Remove, "Second", {"0|Note", "1|First", "2|Third"}, ""},
+        TUnlistedRowCase{"RemoveFirst", TAction::Remove, "First", {"0|Note", "1|Second", "2|Third"}, ""},
+        TUnlistedRowCase{"RemoveNoneSelected", TAction::Remove, "", {"0|Note", "1|Second", "2|Third"}, ""},
+        TUnlistedRowCase{
+            "UpSecond", TAction::Up, "Second", {"0|Note", "1|Second", "2|First", "3|Third"}, "Second"},
+        TUnlistedRowCase{
+            "UpFirst", TAction::Up, "First", {"0|Note", "1|First", "2|Second", "3|Third"}, "First"},
+        TUnlistedRowCase{
+            "DownFirst", TAction::Down, "First", {"0|Note", "1|Second", "2|First", "3|Third"}, "First"},
+        TUnlistedRowCase{
+            "DownNoneSelected", TAction::Down, "", {"0|Note", "1|Second", "2|First", "3|Third"}, "First"},
+        TUnlistedRowCase{
+            "DownLast", TAction::Down, "Third", {"0|Note", "1|First", "2|Second", "3|Third"}, "Third"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(LoadedComplexWithAnUnlistedRow, ClickDescribesAndAppendingGoesAfterTheLastRow) {
+    LoadIt();
+    QTreeWidgetItem* second = Current()->topLevelItem(1);
+    QTest::mouseClick(Current()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      Current()->visualItemRect(second).center());
+    EXPECT_EQ(Ui().ProgramInfoMemo->toPlainText(),
+              ProgramDescriptionLines("Second", "[20] 1;.", false, AuxTextList).join('\n'));
+
+    AddUserPrograms({{"Fourth", "[40] 1;."}});
+    Append("Fourth");
+    EXPECT_EQ(Positions(), (QStringList{"0|Note", "1|First", "2|Second", "3|Third", "4|Fourth"}));
+    EXPECT_EQ(Items().size(), 4);
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
+}
 
 TEST_F(ComplexesWindow, CreateComplexEmptiesTableListAndName) {
     StartOnComplexPage();

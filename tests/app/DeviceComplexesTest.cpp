@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -282,6 +283,44 @@ TEST_F(DeviceComplexesWindow, TheGaugeShowsTheEstimateOfTheStoredListAndStaysInI
     EXPECT_EQ(Gauge()->value(), DeviceMemoryPages);
 }
 
+// The pixels of the bar's chunk in the middle row of an image of the gauge.
+int ChunkPixels(const QImage& gauge) {
+    int pixels = 0;
+    for (int x = 0; x < gauge.width(); ++x) {
+        const QColor colour = gauge.pixelColor(x, gauge.height() / 2);
+        pixels += colour.blue() - colour.red() > 60 ? 1 : 0; // the chunk is the blue of the accent
+    }
+    return pixels;
+}
+
+TEST_F(DeviceComplexesWindow, TheGaugeIsRedrawnAfterEveryAdd) {
+    StartOnDevicePage();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    std::vector<TProgramRow> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.push_back({QString("P%1").arg(i, 2, 10, QChar('0')), "[5] 1;."});
+    AddUserComplex(0, 7, "Thirty", rows);
+    Refresh();
+    QScreen* screen = Form->screen();
+    ASSERT_NE(screen, nullptr);
+    // What the window shows of the gauge, as the window system has it; a grab of the widget itself
+    // would paint it afresh.
+    const auto drawn = [&] {
+        QCoreApplication::processEvents();
+        const QRect rect(Gauge()->mapTo(Form.get(), QPoint(0, 0)), Gauge()->size());
+        return screen->grabWindow(Form->winId(), rect.x(), rect.y(), rect.width(), rect.height()).toImage();
+    };
+    drawn();
+    for (int add = 1; add <= 6; ++add) {
+        DoubleClick(UserList(), 0);
+        SCOPED_TRACE(add);
+        ASSERT_EQ(DeviceList()->count(), add);
+        const int expected = ChunkPixels(Gauge()->grab().toImage());
+        EXPECT_EQ(ChunkPixels(drawn()), expected) << "gauge value " << Gauge()->value();
+    }
+    EXPECT_GT(ChunkPixels(Gauge()->grab().toImage()), 10) << "six adds fill a visible part of the bar";
+}
+
 TEST_F(DeviceComplexesWindow, ClickingAComplexShowsItsProgramsCountAndDuration) {
     StartOnDevicePage();
     AddUserComplex(
@@ -333,31 +372,42 @@ void PrintTo(const TEditCase& c, std::ostream* os) {
     *os << c.Name;
 }
 
-class DeviceListEdits : public DeviceComplexesWindow, public testing::WithParamInterface<TEditCase> {};
+class DeviceListEdits : public DeviceComplexesWindow, public testing::WithParamInterface<TEditCase> {
+public:
+    // The complexes A, B and C listed at the given positions, one page of text each.
+    void ListABCAt(int a, int b, int c) {
+        AddDeviceRow(a, 1, "A", 1, 528);
+        AddDeviceRow(b, 2, "B", 1, 528);
+        AddDeviceRow(c, 3, "C", 1, 528);
+        Refresh();
+    }
+
+    // Runs the case's handler on the listed rows and checks the table, the list and the selection.
+    void RunAndCheck(const TEditCase& c) {
+        Select(DeviceList(), c.Selected);
+        // A mark that only a refill removes.
+        DeviceList()->item(0)->setData(Qt::UserRole, "stale");
+
+        (Form.get()->*c.Handler)();
+        EXPECT_EQ(DeviceOrder(), c.Order);
+        QStringList names;
+        for (const QString& row : c.Order)
+            names << row.section('|', 1, 1);
+        EXPECT_EQ(Captions(DeviceList()), names);
+        EXPECT_EQ(DeviceList()->count() > 0 && DeviceList()->item(0)->data(Qt::UserRole).isValid(),
+                  !c.Refilled);
+        if (c.SelectedAfter != -2) {
+            EXPECT_EQ(SelectedRow(DeviceList()), c.SelectedAfter);
+        }
+        EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
+    }
+};
 
 TEST_P(DeviceListEdits, PositionsStayDenseAndTheListMirrorsTheTable) {
     StartOnDevicePage();
-    const TEditCase& c = GetParam();
-    AddDeviceRow(0, 1, "A", 1, 528);
-    AddDeviceRow(1, 2, "B", 1, 528);
-    AddDeviceRow(2, 3, "C", 1, 528);
-    Refresh();
+    ListABCAt(0, 1, 2);
     ASSERT_EQ(Gauge()->value(), 4);
-    Select(DeviceList(), c.Selected);
-    // A mark that only a refill removes.
-    DeviceList()->item(0)->setData(Qt::UserRole, "stale");
-
-    (Form.get()->*c.Handler)();
-    EXPECT_EQ(DeviceOrder(), c.Order);
-    QStringList names;
-    for (const QString& row : c.Order)
-        names << row.section('|', 1, 1);
-    EXPECT_EQ(Captions(DeviceList()), names);
-    EXPECT_EQ(DeviceList()->count() > 0 && DeviceList()->item(0)->data(Qt::UserRole).isValid(), !c.Refilled);
-    if (c.SelectedAfter != -2) {
-        EXPECT_EQ(SelectedRow(DeviceList()), c.SelectedAfter);
-    }
-    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
+    RunAndCheck(GetParam());
 }
 
 const QStringList ABC{"0|A", "1|B", "2|C"};
@@ -403,6 +453,71 @@ INSTANTIATE_TEST_SUITE_P(
         TEditCase{"RemoveTheLast", &TMainForm::btnDeviceComplexDeleteClick, 2, {"0|A", "1|B"}, -2, true},
         TEditCase{"ClearRemovesAll", &TMainForm::btnDeviceClearComplexesClick, 1, {}, -2, true}),
     [](const testing::TestParamInfo<TEditCase>& info) { return std::string(info.param.Name); });
+
+class DeviceListWithGaps : public DeviceListEdits {};
+
+// Positions with gaps between them: each handler acts on the row of the item chosen, found by its
+// position, and the rows behind a removed one move up by one.
+TEST_P(DeviceListWithGaps, HandlersActOnThePositionOfTheItem) {
+    StartOnDevicePage();
+    ListABCAt(0, 2, 5);
+    RunAndCheck(GetParam());
+}
+
+const QStringList GappedABC{"0|A", "2|B", "5|C"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, DeviceListWithGaps,
+    testing::Values(
+        TEditCase{"UpSwapsWithTheItemBefore",
+                  &TMainForm::btnDeviceComplexMoveUpClick,
+                  2,
+                  {"0|A", "2|C", "5|B"},
+                  1,
+                  true},
+        TEditCase{
+            "UpOfTheSecond", &TMainForm::btnDeviceComplexMoveUpClick, 1, {"0|B", "2|A", "5|C"}, 0, true},
+        TEditCase{"DownSwapsWithTheItemAfter",
+                  &TMainForm::btnDeviceComplexMoveDownClick,
+                  0,
+                  {"0|B", "2|A", "5|C"},
+                  1,
+                  true},
+        TEditCase{"DownOfTheLastChangesNothing", &TMainForm::btnDeviceComplexMoveDownClick, 2, GappedABC, 2,
+                  false},
+        TEditCase{"RemoveTheSecond", &TMainForm::btnDeviceComplexDeleteClick, 1, {"0|A", "4|C"}, -2, true},
+        TEditCase{"RemoveTheFirst", &TMainForm::btnDeviceComplexDeleteClick, 0, {"1|B", "4|C"}, -2, true},
+        TEditCase{"RemoveWithoutSelectionRemovesTheFirst",
+                  &TMainForm::btnDeviceComplexDeleteClick,
+                  -1,
+                  {"1|B", "4|C"},
+                  -2,
+                  true},
+        TEditCase{"RemoveTheLast", &TMainForm::btnDeviceComplexDeleteClick, 2, {"0|A", "2|B"}, -2, true}),
+    [](const testing::TestParamInfo<TEditCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(DeviceComplexesWindow, InformationOfADeviceItemIsThatOfItsPosition) {
+    StartOnDevicePage();
+    AddUserComplex(0, 3, "Evening", {{"Sleep", "[180] 728; 880;.", 2, 360}});
+    AddUserComplex(1, 5, "Short", {{"Focus", "[120] 20;.", 1, 120}});
+    AddDeviceRow(0, 3, "Evening", 1, 17);
+    AddDeviceRow(3, 5, "Short", 1, 9);
+    Refresh();
+    Click(DeviceList(), 1);
+    EXPECT_EQ(InfoItems(), QStringList{"Focus|1"});
+    EXPECT_EQ(Ui().lblProgramsQuantityValue->text(), "1");
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
+
+    // Added after the last position, and acted on by it at once.
+    Select(UserList(), 0);
+    Form->lvT1UserComplexesDblClick();
+    EXPECT_EQ(DeviceOrder(), (QStringList{"0|Evening", "3|Short", "4|Evening"}));
+    Select(DeviceList(), 2);
+    Form->btnDeviceComplexMoveUpClick();
+    EXPECT_EQ(DeviceOrder(), (QStringList{"0|Evening", "3|Evening", "4|Short"}));
+    EXPECT_EQ(SelectedRow(DeviceList()), 1);
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
+}
 
 TEST_F(DeviceComplexesWindow, RemovingAndClearingUpdateTheGaugeMovingLeavesIt) {
     StartOnDevicePage();

@@ -221,6 +221,24 @@ TEST_F(MainWindow, HelpPageIsReadAfreshOnEveryVisit) {
     EXPECT_TRUE(Ui().WebBrowser->toPlainText().contains("Edited guide"));
 }
 
+// The program comes without firmware files: the guide says what Update Firmware answers then.
+class HelpPage : public MainWindow, public testing::WithParamInterface<const char*> {};
+
+TEST_P(HelpPage, TellsWhatUpdateFirmwareAnswersWithoutFirmwareFiles) {
+    WriteSettings(GetParam());
+    Start();
+    ClickSideBar(Ui().gbtnHelp);
+    const QString guide = Ui().WebBrowser->toPlainText().simplified();
+    constexpr int erID11 = 10; // no firmware file for the device
+    const QString answer = ErrorMessageList.value(erID11).section('.', 0, 0);
+    ASSERT_FALSE(answer.isEmpty());
+    EXPECT_TRUE(guide.contains(answer)) << answer.toStdString();
+    EXPECT_TRUE(guide.contains(Ui().btnUpdateFirmware->text()))
+        << Ui().btnUpdateFirmware->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, HelpPage, testing::Values("English", "Ukrainian", "Russian"));
+
 TEST_F(MainWindow, SplitViewFollowsTheWindowWidth) {
     Start();
     Form->show();

@@ -286,14 +286,61 @@ TEST_F(ProgramEditorWindow, GridCellsAreStoredAtOnce) {
     SetCell(0, "Frequency", U(u"7.83 Гц"));
     SetCell(0, "Duration", "600");
     EXPECT_EQ(TableRows(), QStringList{U(u"1|7.83 Гц|600")});
-    // A duration that is no integer is refused with the standard box and the cell keeps its value.
+    // A duration that is no integer is refused with the editor's message and the cell keeps its value.
     EXPECT_FALSE(Grid()->setData(Grid()->index(0, ColumnOf("Duration")), "ten"));
     EXPECT_EQ(TableRows(), QStringList{U(u"1|7.83 Гц|600")});
-    ASSERT_EQ(Dialogs->Shown.size(), 1);
-    EXPECT_EQ(Dialogs->Shown[0].Kind, "exception");
+    EXPECT_EQ(Shown(), QStringList{"message: " + Warning(2)});
     SetCell(0, "Duration", "");
     EXPECT_EQ(TableRows(), QStringList{U(u"1|7.83 Гц|")});
 }
+
+struct TTypedIntegerCase {
+    const char* Name;
+    const char* Language;
+    const char* Column;
+    const char* Section; // of the message the language file gives
+    const char* Key;
+};
+
+void PrintTo(const TTypedIntegerCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ProgramEditorTypedInteger : public ProgramEditorWindow,
+                                  public testing::WithParamInterface<TTypedIntegerCase> {};
+
+// Text typed into an integer cell is refused in the chosen language, never with a conversion text.
+TEST_P(ProgramEditorTypedInteger, ShowsTheEditorsMessage) {
+    const TTypedIntegerCase& c = GetParam();
+    WriteSettings(c.Language);
+    StartEditor();
+    OpenNew();
+    const QModelIndex cell = Grid()->index(0, ColumnOf(c.Column));
+    Ed().DBGrid->setCurrentIndex(cell);
+    Ed().DBGrid->edit(cell);
+    auto* cellEditor = Ed().DBGrid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(cellEditor, nullptr);
+    cellEditor->clear();
+    QTest::keyClicks(cellEditor, "qq");
+    QTest::keyClick(cellEditor, Qt::Key_Return);
+    // The view commits a cell's text after the key has been handled.
+    QTest::qWaitFor([this] { return !Dialogs->Shown.isEmpty(); }, 30000);
+    const QString file = ExePath(QString("languages/%1.ini").arg(QString(c.Language).toLower()));
+    const QString message = Text(file, c.Section, c.Key);
+    ASSERT_FALSE(message.isEmpty());
+    EXPECT_EQ(Shown(), QStringList{"message: " + message});
+    EXPECT_FALSE(Shown().join(" ").contains("valid integer"));
+    EXPECT_EQ(TableRows(), QStringList{"1||300"}) << "the cell keeps its value";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, ProgramEditorTypedInteger,
+    testing::Values(TTypedIntegerCase{"DurationUkrainian", "Ukrainian", "Duration", "WarningMessages",
+                                      "wepID3"},
+                    TTypedIntegerCase{"DurationRussian", "Russian", "Duration", "WarningMessages", "wepID3"},
+                    TTypedIntegerCase{"DurationEnglish", "English", "Duration", "WarningMessages", "wepID3"},
+                    TTypedIntegerCase{"IdUkrainian", "Ukrainian", "ID", "ErrorMessages", "erepID5"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ProgramEditorWindow, ACellStillBeingTypedIsPartOfTheSave) {
     StartEditor();
@@ -380,10 +427,39 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt,
                   "[300] 7.83; (600) 10; 20;.",
                   3,
-                  1200},
-        TSaveCase{
-            "FrequencyWithSemicolon", "P", "300", {{"10;20", 300}}, std::nullopt, "[300] 10;20;.", 2, 600}),
+                  1200}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A separator typed in a frequency would store a text that reopens as other rows: refused with the
+// message for rows that cannot be read.
+TEST_F(ProgramEditorWindow, RowsThatWouldNotReadBackAreNotStored) {
+    const struct {
+        const char* Name;
+        QList<std::pair<QString, QVariant>> Rows;
+    } cases[] = {
+        {"a bracket moves the durations", {{"10]", 300}, {"20", 300}}},
+        {"a semicolon makes two rows", {{"10;20", 300}}},
+        {"a parenthesis reads a duration", {{"a)b", 300}}},
+        {"an opening bracket", {{"1", 300}, {"[2", 60}}},
+    };
+    StartEditor();
+    OpenNew();
+    for (const auto& c : cases) {
+        TypeProgram("P", "300", c.Rows);
+        const QStringList typed = GridRows();
+        Dialogs->Shown.clear();
+        Ed().btnSaveProgram->click();
+        EXPECT_EQ(Shown(), QStringList{"message: " + Error(4)}) << c.Name;
+        EXPECT_EQ(UserRows(), QStringList{}) << c.Name;
+        EXPECT_EQ(GridRows(), typed) << c.Name;
+    }
+    // What reads back is stored as before.
+    TypeProgram("P", "300", {{U(u"7.83 Гц"), 300}, {"1:2", 60}});
+    Dialogs->Shown.clear();
+    Ed().btnSaveProgram->click();
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+    EXPECT_EQ(UserRows(), QStringList{U(u"1|P|[300] 7.83 Гц; (60) 1:2;.|2|360")});
+}
 
 TEST_F(ProgramEditorWindow, SavingTwiceAsksTheSecondTime) {
     StartEditor();
@@ -427,6 +503,57 @@ TEST_F(ProgramEditorWindow, OkClosesOnlyAfterASave) {
     EXPECT_EQ(UserRows(), QStringList{"1|Calm|[300] 1; (60) 2;.|2|360"});
     EXPECT_EQ(TreeNames(), QStringList{"Calm"}) << "the user programs are listed again";
 }
+
+// OK through the main window's create button: the editor stays open with what was typed while the
+// program is not stored.
+struct TNotStoredCase {
+    const char* Name;
+    QString ProgramName;
+    std::function<void(TMainForm&)> Prepare;
+    std::function<QString()> Shown; // the one box the save shows
+};
+
+void PrintTo(const TNotStoredCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ProgramEditorNotStored : public ProgramEditorWindow,
+                               public testing::WithParamInterface<TNotStoredCase> {};
+
+TEST_P(ProgramEditorNotStored, OkKeepsTheEditorOpen) {
+    const TNotStoredCase& c = GetParam();
+    StartEditor();
+    Form->SaveMyProgram("Calm", "[300] 9;.", 1, 300);
+    c.Prepare(*Form);
+    Dialogs->Shown.clear();
+    bool openAfterOk = false;
+    QStringList rowsAfterOk;
+    QTimer::singleShot(0, Editor.get(), [&] {
+        TypeProgram(c.ProgramName, "300", {{"1", 300}, {"2", 60}});
+        Ed().btnOk->click();
+        openAfterOk = Editor->isVisible();
+        rowsAfterOk = GridRows();
+        Ed().btnCancel->click();
+    });
+    Ui().btnCreateProgramInDB->click();
+    EXPECT_TRUE(openAfterOk);
+    EXPECT_EQ(rowsAfterOk, (QStringList{"1|1|300", "2|2|60"}));
+    EXPECT_EQ(Shown(), QStringList{c.Shown()});
+    EXPECT_EQ(UserRows(), QStringList{"1|Calm|[300] 9;.|1|300"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ProgramEditorNotStored,
+    testing::Values(TNotStoredCase{"NoToReplacing", "Calm", [](TMainForm&) {},
+                                   [] { return "question: " + WarningMessageList.value(12); }},
+                    TNotStoredCase{"StoringFails", "Quiet",
+                                   [](TMainForm& form) {
+                                       form.FDConnection2.ExecSQL(
+                                           "CREATE TRIGGER refuse BEFORE INSERT ON UserPrograms "
+                                           "BEGIN SELECT RAISE(ABORT, 'full'); END");
+                                   },
+                                   [] { return "message: " + ErrorMessageList.value(9); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ProgramEditorWindow, CancelAndCloseSaveNothingAndRefreshTheList) {
     StartEditor();
@@ -648,6 +775,43 @@ TEST_F(ProgramEditorWindow, ExportedRelaxImportsBack) {
     EXPECT_EQ(Ed().DefaultTimeEdit->text(), "60");
     EXPECT_TRUE(IsNewProgram);
     EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+}
+
+// A program whose file would not give it back is refused and nothing is written.
+TEST_F(ProgramEditorWindow, ExportRefusesWhatWouldNotComeBack) {
+    const struct {
+        const char* Name;
+        QString ProgramName;
+        QList<std::pair<QString, QVariant>> Rows;
+    } cases[] = {
+        {"letters the code page lacks",
+         U(u"Вечір 漢方 – sleep"),
+         {{U(u"7.83 漢"), 300}, {U(u"Ω"), 60}, {U(u"€ ї ‰"), 300}, {U(u"ę"), 300}}},
+        {"a letter the code page lacks in the name", U(u"Сон 漢"), {{"1", 300}}},
+        {"a parenthesis in a frequency", "P", {{"6)", 300}}},
+        {"a bracket in a frequency", "P", {{U(u"з7]"), 300}, {"2", 60}}},
+        {"a semicolon in a frequency", "P", {{"1;2", 300}}},
+        {"a parenthesis after a colon in the name", "Set: 1 (weak)", {{"1", 300}}},
+    };
+    StartEditor();
+    OpenNew();
+    WriteFile(WorkPath("Kept.kvp"), "kept");
+    for (const auto& c : cases) {
+        TypeProgram(c.ProgramName, "300", c.Rows);
+        Dialogs->Shown.clear();
+        Dialogs->FileNames.enqueue(WorkPath("New"));
+        Ed().btnExportFrequencies->click();
+        EXPECT_EQ(Shown(), QStringList{"message: " + Error(9)}) << c.Name;
+        EXPECT_FALSE(QFile::exists(WorkPath("New.kvp"))) << c.Name;
+
+        Dialogs->Shown.clear();
+        Dialogs->FileNames.enqueue(WorkPath("Kept"));
+        Dialogs->Answers.enqueue(true);
+        Ed().btnExportFrequencies->click();
+        EXPECT_EQ(Shown().value(1), "message: " + Error(9)) << c.Name;
+        EXPECT_EQ(ReadFile(WorkPath("Kept.kvp")), "kept") << c.Name;
+    }
+    EXPECT_TRUE(Form->FHexBuffer.isEmpty());
 }
 
 TEST_F(ProgramEditorWindow, ExportWritesAsItIsAndImportNamesAfterTheFile) {

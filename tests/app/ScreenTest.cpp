@@ -10,13 +10,17 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -235,6 +239,161 @@ TEST_P(ListsAtMinimumSize, ComplexInfoShowsWholeCaptionsAndSeveralRows) {
     ExpectGridLines(list, list->model()->index(0, 0));
 }
 
+TEST_P(ListsAtMinimumSize, ColumnTitlesStayOnOneLine) {
+    // The titles of the three columns of the Complex page are one line each, so the columns below
+    // them start level.
+    QLabel* title = Ui().lblT2UserComplexes;
+    EXPECT_GE(title->contentsRect().width(), title->fontMetrics().horizontalAdvance(title->text()))
+        << title->text().toStdString();
+    for (QLabel* other : {Ui().lblDBPrograms, Ui().lblProgramDescription})
+        EXPECT_EQ(title->geometry().bottom(), other->geometry().bottom())
+            << other->objectName().toStdString();
+    EXPECT_EQ(Ui().lvT2UserComplexes->mapTo(Form.get(), QPoint(0, 0)).y() -
+                  Ui().lblT2UserComplexes->mapTo(Form.get(), QPoint(0, 0)).y(),
+              Ui().btnImportUserComplex->height() + Ui().lblT2UserComplexes->height() + 2 * 6)
+        << "title, buttons, list, 6 pixels apart";
+}
+
+TEST_P(ListsAtMinimumSize, LongComplexNamesWrapAtWordsNotAfterEachWord) {
+    const QString name = QString::fromUtf8("Вечірній відпочинок після довгого дня");
+    Ui().ComplexNameEdit->setText(name);
+    Form->btnSaveComplexClick();
+    ShowPage(Ui().gbtnCreateComplex);
+    for (QListWidget* list : {Ui().lvT2UserComplexes, Ui().lvT1UserComplexes}) {
+        if (list == Ui().lvT1UserComplexes)
+            ShowPage(Ui().gbtnControlDevice);
+        SCOPED_TRACE(list->objectName().toStdString());
+        const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        const QRect rect = list->visualItemRect(items.first());
+        const QFontMetrics metrics(list->font());
+        // Two words share a line, and the caption has fewer lines than words.
+        EXPECT_GE(rect.width(), metrics.horizontalAdvance(QString::fromUtf8("Вечірній відпочинок")));
+        EXPECT_LT(rect.height() - list->iconSize().height(), 4 * metrics.lineSpacing());
+        EXPECT_LE(rect.right(), list->viewport()->width());
+    }
+}
+
+// The lines of a word-wrapped plain-text label, laid out as the label lays them out to draw them:
+// at the width of its contents, breaking at words.
+QStringList LinesOf(QLabel* label) {
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        lines << label->text().mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+TEST_P(ListsAtMinimumSize, NoLineOfAMessageHoldsALoneSymbol) {
+    constexpr int wID18 = 17; // the characters a complex's name may not contain
+    const QString text = WarningMessageList.value(wID18);
+    ASSERT_TRUE(text.endsWith("*"));
+    InspectBox([&] { TDialogs::Instance().ShowMessage(text); },
+               [&](QMessageBox& box) {
+                   auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+                   ASSERT_NE(label, nullptr);
+                   // The box is as wide as the screen allows; every width it may take is tried.
+                   const int symbol = label->fontMetrics().horizontalAdvance("W");
+                   for (int width = 12 * symbol; width < label->fontMetrics().horizontalAdvance(text);
+                        width += symbol / 2) {
+                       label->setFixedSize(width, label->heightForWidth(width));
+                       const QStringList lines = LinesOf(label);
+                       ASSERT_GE(lines.size(), 2) << width;
+                       for (const QString& line : lines)
+                           EXPECT_FALSE(line.size() == 1 && !line[0].isLetterOrNumber())
+                               << "a line of \"" << line.toStdString() << "\" at " << width;
+                   }
+               });
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ListsAtMinimumSize, testing::Values("English", "Ukrainian", "Russian"));
+
+} // namespace
+
+namespace {
+
+struct FileDialogCase {
+    const char* Language;
+    QLocale Locale;
+    const char* Folder; // the kind of a folder
+};
+
+void PrintTo(const FileDialogCase& c, std::ostream* os) {
+    *os << c.Language;
+}
+
+class FileDialogTexts : public Screen, public testing::WithParamInterface<FileDialogCase> {
+protected:
+    // Waits until the dialog's view lists the given names; their rows.
+    static QHash<QString, int> Rows(QTreeView* view, const QStringList& names) {
+        QHash<QString, int> rows;
+        for (int wait = 0; wait < 1000 && rows.size() < names.size(); ++wait) {
+            QTest::qWait(10);
+            rows.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                const QString name = view->model()->index(row, 0, root).data().toString();
+                if (names.contains(name))
+                    rows.insert(name, row);
+            }
+        }
+        return rows;
+    }
+};
+
+TEST_P(FileDialogTexts, DatesKindsAndColumnsInTheLanguageNumbersUnchanged) {
+    const FileDialogCase& c = GetParam();
+    const QLocale before;
+    WriteSettings(c.Language);
+    Start();
+    EXPECT_EQ(QLocale(), before) << "the program's own numbers keep their format";
+    EXPECT_EQ(QLocale().toString(7.83), before.toString(7.83));
+    ASSERT_TRUE(QDir(WorkPath("")).mkpath("Folder one"));
+    QFile file(WorkPath("day.kvc"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0123456789");
+    file.close();
+    const QDateTime modified = QFileInfo(file.fileName()).lastModified();
+    Inspect<QFileDialog>(
+        [] { TDialogs::Instance().OpenFileName(QString(), "*.kvc"); },
+        [&](QFileDialog& dialog) {
+            auto* view = dialog.findChild<QTreeView*>("treeView");
+            ASSERT_NE(view, nullptr);
+            // The dialog opens where the last one was left; this one looks here.
+            dialog.setDirectory(WorkPath(""));
+            const QHash<QString, int> rows = Rows(view, {"Folder one", "day.kvc"});
+            ASSERT_EQ(rows.size(), 2);
+            const QModelIndex root = view->rootIndex();
+            const auto cell = [&](const char* name, int column) {
+                return view->model()->index(rows.value(name), column, root).data().toString();
+            };
+            EXPECT_EQ(cell("Folder one", 2), QString::fromUtf8(c.Folder));
+            EXPECT_EQ(cell("day.kvc", 3), c.Locale.toString(modified, QLocale::ShortFormat));
+            EXPECT_EQ(cell("day.kvc", 1), c.Locale.formattedDataSize(10));
+            QHeaderView* header = view->header();
+            for (int column = 0; column < 4; ++column) {
+                SCOPED_TRACE(column);
+                EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+                    << header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+                if (column > 0)
+                    EXPECT_GE(header->sectionSize(column),
+                              static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column));
+            }
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, FileDialogTexts,
+    testing::Values(FileDialogCase{"English", QLocale(QLocale::English, QLocale::UnitedStates), "Folder"},
+                    FileDialogCase{"Ukrainian", QLocale(QLocale::Ukrainian, QLocale::Ukraine), "Тека"},
+                    FileDialogCase{"Russian", QLocale(QLocale::Russian, QLocale::Russia), "Папка"}),
+    [](const testing::TestParamInfo<FileDialogCase>& info) { return std::string(info.param.Language); });
 
 } // namespace

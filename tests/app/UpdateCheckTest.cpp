@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <QThread>
 
 #include <optional>
@@ -67,6 +68,18 @@ TEST_F(UpdateDecision, LineAndButtonForEachReply) {
         {"empty text", 20108, "20110;", "w12 ", true},
         {"cut to 100 characters, then trimmed", 20108, "20110;" + cut, "w12 " + QString(95, 'x'), true},
         {"leading blanks count in the 100", 20108, "20110;" + leading, "w12 " + QString(97, 'y'), true},
+        {"line breaks inside become blanks", 20108, "20110;line1\nline2\r\nline3\rline4",
+         "w12 line1 line2  line3 line4", true},
+        {"control characters and separators inside become blanks", 20108,
+         QString("20110;a\tb") + QChar(0x7f) + "c" + QChar(0x85) + "d" + QChar(0x2028) + "e" + QChar(0x2029) +
+             "f",
+         "w12 a b c d e f", true},
+        {"bidirectional controls become blanks", 20108,
+         QString("20110;") + QChar(0x202E) + "txe" + QChar(0x202C) + " " + QChar(0x2067) + "x" +
+             QChar(0x2069) + QChar(0x200F) + QChar(0x061C) + "y" + QChar(0x200E),
+         "w12 txe   x   y", true},
+        {"other letters stay", 20108, QString::fromUtf8("20110;Нова версія 2.0 ✓"),
+         QString::fromUtf8("w12 Нова версія 2.0 ✓"), true},
     };
     for (const TDecisionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,6 +217,47 @@ TEST_F(UpdateWindow, WithoutTheCaFileTheServerIsNotTrusted) {
     EXPECT_TRUE(server.RequestedPaths().isEmpty());
 }
 
+// Only a 200 reply is build data: a redirect is not followed, to no host, and its body or that of
+// another status is not read; a text of several lines is added as one line.
+TEST_F(UpdateWindow, OnlyTheBodyOfA200ReplyIsReadAsOneLine) {
+    const QString newer = English("WarningMessages", "wID12");
+    const QString failed = English("ErrorMessages", "erID37");
+    const TTestCertificate both = TTestCertificate::MakeServer(Ca, {"localhost"}, {"127.0.0.1"});
+    TLocalHttpsServer elsewhere(both, {{"/files/applicationBuildData.txt", TTestReply::Ok("12341;x")}}, 1);
+    const QByteArray elsewhereUrl = elsewhere.Url("/files/applicationBuildData.txt", "localhost").toUtf8();
+    TTestReply movedAway = TTestReply::Redirect(elsewhereUrl);
+    movedAway.Body = "12341;x";
+    const struct {
+        const char* name;
+        TTestReply reply;
+        QString line;
+        bool enabled;
+    } cases[] = {
+        {"301 without Location", TTestReply::Error(301, "12341;x"), failed, false},
+        {"302 without Location", TTestReply::Error(302, "12341;x"), failed, false},
+        {"399 without Location", TTestReply::Error(399, "12341;x"), failed, false},
+        {"204", TTestReply::Error(204, ""), failed, false},
+        {"redirect to another host", movedAway, failed, false},
+        {"three lines", TTestReply::Ok("12341;line1\nline2\nline3"), newer + "line1 line2 line3", true},
+        {"lines that look like the program's own", TTestReply::Ok("12341;New\n" + failed.toUtf8() + "\r\n"),
+         newer + "New " + failed, true},
+    };
+    QStringList expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLocalHttpsServer server(both, {{"/files/applicationBuildData.txt", c.reply}}, 1);
+        PointAt(server.Port());
+        Ui().btnInstallUpdate->setEnabled(true);
+        QTest::mouseClick(Ui().btnDownloadUpdate, Qt::LeftButton);
+        expected << c.line;
+        EXPECT_EQ(MemoLines(), expected) << "every check adds one line";
+        EXPECT_EQ(Ui().SettingsMemo->document()->blockCount(), expected.size());
+        EXPECT_EQ(Ui().btnInstallUpdate->isEnabled(), c.enabled);
+        EXPECT_EQ(server.RequestedPaths(), QStringList{"/files/applicationBuildData.txt"});
+    }
+    EXPECT_TRUE(elsewhere.RequestedPaths().isEmpty()) << "the redirect was followed";
+}
+
 // An updater script that writes its path and arguments to a marker file, then lingers; it lets go
 // of the test's output at once, so the test run does not wait for it.
 class Updater : public AppTest {
@@ -243,23 +297,39 @@ protected:
     }
 };
 
-TEST_F(Updater, StartedFromTheExecutablesFolderFirstThenTheCurrentFolder) {
+TEST_F(Updater, StartedFromTheExecutablesFolder) {
     WriteUpdater(ExePath(""));
-    WriteUpdater(WorkPath(""));
     Start();
     ClickUpdate();
     EXPECT_EQ(WaitForMarker(), (QStringList{ExePath(UpdaterFileName), "/checknow"}));
-
-    QFile::remove(Marker());
-    QFile::remove(ExePath(UpdaterFileName));
-    ClickUpdate();
-    EXPECT_EQ(WaitForMarker(), (QStringList{WorkPath(UpdaterFileName), "/checknow"}));
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join('\n').toStdString();
 }
 
-TEST_F(Updater, MissingUpdaterIsNotReported) {
-    Start();
-    ClickUpdate();
-    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join('\n').toStdString();
+// An updater in the folder the user started from is anybody's: it never runs, also when the
+// executable's folder has none; the user is told that the updater could not be started.
+TEST_F(Updater, NeverFromTheCurrentFolder) {
+    const QString failed = Text(ExePath("languages/english.ini"), "ErrorMessages", "erID38");
+    ASSERT_FALSE(failed.isEmpty());
+    const struct {
+        const char* name;
+        bool executable; // whether the executable's folder holds an updater that cannot run
+    } cases[] = {{"no updater beside the executable", false}, {"the one beside it cannot run", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ExePath(UpdaterFileName));
+        WriteUpdater(WorkPath(""));
+        if (c.executable) {
+            WriteUpdater(ExePath(""));
+            QFile(ExePath(UpdaterFileName)).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        Start();
+        ClickUpdate();
+        ASSERT_EQ(Dialogs->Shown.size(), 1) << Dialogs->Texts().join('\n').toStdString();
+        EXPECT_EQ(Dialogs->Shown[0].Kind, "message");
+        EXPECT_EQ(Dialogs->Shown[0].Text, failed);
+        Dialogs->Shown.clear();
+    }
+    EXPECT_FALSE(QFile::exists(Marker())) << "the updater of the current folder ran";
 }
 
 } // namespace

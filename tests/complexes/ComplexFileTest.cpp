@@ -2,11 +2,17 @@
 // the name a file gives its complex.
 #include "complexes/ComplexFile.h"
 
+#include "complexes/UserComplexes.h"
+#include "core/DatabaseConnections.h"
 #include "library/IntegerText.h"
+#include "platform/DbConnection.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <vector>
 
 void PrintTo(const TComplexFileProgram& p, std::ostream* os) {
@@ -43,6 +49,10 @@ TEST(ComplexFileTest, ReaderRebuildsThePrograms) {
         {"a colon in the name stays in it", "0A:B: [5] 1;.", {{0, 0, "A:B", "[5] 1;.", 1, 5}}},
         {"a colon and a digit in the name", "0A:5B: [5] 1;.", {{0, 0, "A:5B", "[5] 1;.", 1, 5}}},
         {"a colon in a frequency", "0P: [300] 1:2; 3.5;.", {{0, 0, "P", "[300] 1:2; 3.5;.", 2, 600}}},
+        {"colons, blanks and points in the name", "0P: x.y: [5] 1;.", {{0, 0, "P: x.y", "[5] 1;.", 1, 5}}},
+        {"a colon of the name before a text without a default",
+         "0A:B:  (60) 1;.",
+         {{0, 0, "A:B", " (60) 1;.", 1, 60}}},
         {"a hidden flag of 12 becomes 1", "12X: [5] 1;.", {{0, 1, "2X", "[5] 1;.", 1, 5}}},
         {"no default takes the one before",
          "0A: [60] 1;.0B: 2;.",
@@ -75,6 +85,14 @@ TEST(ComplexFileTest, FailuresKeepTheProgramsBefore) {
         {"an override that is no integer", "0A: [1] 1;.0B: [1] (1 ) 1;."},
         {"a colon right after a record", "0A: [1] 1;.: [1] 1;."},
         {"a parenthesis after a colon of the name", "0A: [1] 1;.0Set: 1 (weak): [1] 1;."},
+        // Read as written, what comes before such a colon is part of the text already.
+        {"a colon after an override", "0A: [1] 1;.0P: (60) 1:2;."},
+        {"a colon and a digit after an override", "0A: [1] 1;.0P: (60)5x:2;."},
+        {"a colon after an entry", "0A: [1] 1;.0P: a;5Q: [1] 1;."},
+        {"a colon after an opening parenthesis", "0A: [1] 1;.0P: x(y:z [1] q;."},
+        {"a colon of the name without the blank after it", "0A: [1] 1;.0P: 1:2;."},
+        {"a colon of the name right before the default", "0A: [1] 1;.0A:B:[5] 1;."},
+        {"a colon of the name right before the end", "0A: [1] 1;.0A:B:."},
     };
     for (const auto& c : cases) {
         TPrograms programs;
@@ -84,6 +102,13 @@ TEST(ComplexFileTest, FailuresKeepTheProgramsBefore) {
             << c.Name;
         EXPECT_EQ(programs, (TPrograms{{0, 0, "A", "[1] 1;.", 1, 1}})) << c.Name;
     }
+}
+
+// The import takes a complex of thirty-six hours at most.
+TEST(ComplexFileTest, ImportTakesThirtySixHoursAtMost) {
+    EXPECT_EQ(ReadComplexContent("0A: [129599] 1;.0B: [1] 1;.").size(), 2u);
+    EXPECT_THROW(ReadComplexContent("0A: [129600] 1;.0B: [1] 1;."), TComplexTooLong);
+    EXPECT_THROW(ReadComplexContent("#0,1,12:A[129601] 1;."), TComplexTooLong);
 }
 
 TEST(ComplexFileTest, ProgramsBeyondTheColumnSizesAreRefused) {
@@ -143,6 +168,84 @@ TEST(ComplexFileTest, FileNames) {
         EXPECT_EQ(ComplexNameOfFile(c.Path), c.Name) << c.Path.toStdString();
         EXPECT_EQ(IsComplexFileName(c.Path), c.IsComplexFile) << c.Path.toStdString();
     }
+}
+
+// Generated complexes, their programs stored as the current complex stores them (count and seconds
+// from the text alone): every content the export writes gives back every program in every field, as
+// the import reads it; the rest is refused. Names and texts are made of the characters special to
+// some reader, so that records without a default of their own follow records with one.
+TEST(ComplexFileTest, ExportedContentGivesBackEveryField) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TDbConnection connection;
+    ConfigureConnection(connection, dir.filePath("complexes.db"));
+    TDbQuery query(&connection);
+    const TCodePage codePage("windows-1251");
+
+    std::mt19937 random(17);
+    const auto pick = [&random](const auto& from) { return from[random() % std::size(from)]; };
+    const QString characters[] = {":", ";", "(", ")", "[", "]", ".", " ", "#", ",", "7", "a", U(u"Ж")};
+    const auto text = [&](int longest) {
+        QString made;
+        for (int n = int(random() % (longest + 1)); n > 0; --n)
+            made += pick(characters);
+        return made;
+    };
+    const int defaults[] = {5, 60, 300};
+    const int durations[] = {0, 5, 30, 60};
+    const int hiddenFlags[] = {0, 1, 9, 12, -1};
+
+    int written = 0;
+    for (int complex = 0; complex < 2400; ++complex) {
+        const QString table = ComplexTableName(complex % 100);
+        connection.ExecSQL("DROP TABLE IF EXISTS " + table);
+        CreateComplexTable(query, table);
+        std::vector<TComplexFileProgram> stored;
+        for (int position = int(random() % 6); position >= 0; --position) {
+            QString frequencies;
+            if (random() % 3 == 0) {
+                // As an earlier version's record without a default of its own was imported.
+                const char* starts[] = {" ", " (30) ", "(30) ", " (0) "};
+                frequencies = pick(starts) + text(3) + ";" + (random() % 2 ? " " + text(2) + ";." : ".");
+            } else {
+                const int defaultDuration = pick(defaults);
+                std::vector<TFrequencyEntry> entries;
+                for (int n = int(random() % 3); n >= 0; --n)
+                    entries.push_back({text(3), random() % 2 ? defaultDuration : pick(durations)});
+                frequencies = BuildFrequencyText(defaultDuration, entries);
+            }
+            TFrequencySummary summary;
+            try {
+                summary = ParseFrequencyText(frequencies);
+            } catch (const TConversionError&) {
+                continue; // a text that no complex takes
+            }
+            const TComplexFileProgram program{int(stored.size()), pick(hiddenFlags), text(6),
+                                              frequencies,        summary.Count,     summary.TotalSeconds};
+            connection.ExecSQL("INSERT INTO " + table + " VALUES (:p, :h, :n, :t, :c, :s)",
+                               {{"p", program.Position},
+                                {"h", program.Hidden},
+                                {"n", program.Name},
+                                {"t", program.Frequencies},
+                                {"c", program.FrequencyCount},
+                                {"s", program.Seconds}});
+            stored.push_back(program);
+        }
+        QByteArray content;
+        try {
+            content = BuildComplexContent(query, complex % 100, codePage);
+        } catch (const TComplexProgramNotCarried&) {
+            continue; // refused, which the export reports
+        }
+        ++written;
+        try {
+            EXPECT_EQ(ParseComplexContent(codePage.ToUnicode(content)), stored)
+                << complex << ": " << content.toStdString();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << complex << ": " << error.what() << ": " << content.toStdString();
+        }
+    }
+    EXPECT_GT(written, 1200) << "most complexes are written";
 }
 
 } // namespace

@@ -165,8 +165,8 @@ TEST(Codec, OtherOperationCodesLeaveThePage) {
 
 TEST(Codec, SlotsWithoutKeyPassPagesUnchanged) {
     TCodecPtr codec = MakeCodecRecord("aes-256:key", 1024);
-    SetSlotKey(codec->ReadSlot, nullptr, 0);
-    SetSlotKey(codec->WriteSlot, nullptr, 0);
+    SetSlotKey(codec->ReadSlot.get(), nullptr, 0);
+    SetSlotKey(codec->WriteSlot.get(), nullptr, 0);
     const std::vector<uint8_t> plain = MakePage(1024, 1, 0, 5);
     EXPECT_EQ(WritePage(codec.get(), plain, 1, cdWritePage), plain) << "page 1 keeps its plain header";
     std::vector<uint8_t> page = plain;
@@ -178,7 +178,7 @@ TEST(Codec, JournalImagesUseTheReadSlotKey) {
     // During a key change the write slot holds the new key; journal images keep the old one.
     TCodecPtr codec = MakeCodecRecord("aes-256:old", 1024);
     const std::string newKey = "aes-256:new";
-    SetSlotKey(codec->WriteSlot, newKey.data(), static_cast<int32_t>(newKey.size()));
+    SetSlotKey(codec->WriteSlot.get(), newKey.data(), static_cast<int32_t>(newKey.size()));
     const std::vector<uint8_t> plain = MakePage(1024, 2, 32, 6);
     std::vector<uint8_t> journalImage = WritePage(codec.get(), plain, 2, cdWriteJournal);
     ASSERT_TRUE(ReadPage(codec.get(), journalImage, 2)) << "the read slot deciphers what the journal holds";
@@ -198,7 +198,8 @@ TEST(Codec, BufferGrowsWithThePageSize) {
 }
 
 TEST(Codec, SlotKeyComparison) {
-    TCipherSlot* slot = NewCipherSlot();
+    std::unique_ptr<TCipherSlot> owned = NewCipherSlot();
+    TCipherSlot* slot = owned.get();
     const std::string key = "aes-256:abc";
     SetSlotKey(slot, key.data(), static_cast<int32_t>(key.size()));
     EXPECT_EQ(SlotKeyDiffers(slot, key.data(), static_cast<int32_t>(key.size())), 0);
@@ -211,8 +212,8 @@ TEST(Codec, SlotKeyComparison) {
     SetSlotKey(slot, "aes-ecb-128:k", 13);
     EXPECT_EQ(slot->Cipher, nullptr);
     EXPECT_EQ(slot->SlotReserve, 0);
-    FreeCipherSlot(slot);
-    EXPECT_EQ(slot, nullptr);
+    FreeCipherSlot(owned);
+    EXPECT_EQ(owned, nullptr);
 }
 
 } // namespace

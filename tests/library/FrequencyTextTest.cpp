@@ -1,5 +1,7 @@
 #include "library/FrequencyText.h"
 
+#include "GeneratedPrograms.h"
+
 #include "platform/IniFile.h"
 
 #include <QDir>
@@ -155,6 +157,57 @@ TEST(FrequencyRoundTrip, ReadsBackWhatTheWriterWrote) {
         total += entries[i].Duration;
     }
     EXPECT_EQ(ParseFrequencyText(text), (TFrequencySummary{int(entries.size()), total}));
+}
+
+// The editor stores a text only when it reads back as the rows typed; then the text is the writer's.
+TEST(FrequencyRoundTrip, GeneratedRowsReadBackOrAreRefused) {
+    TProgramGenerator generator(1705);
+    int stored = 0;
+    int refused = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const TGeneratedProgram p = generator.Next();
+        const QString written = BuildFrequencyText(p.Default, p.Entries);
+        bool readsBack = false;
+        try {
+            readsBack = ReadFrequencyRows(written) == p.ExpectedRows();
+        } catch (const TConversionError&) {
+        }
+        const std::optional<QString> text = ReadableFrequencyText(p.Default, p.Entries);
+        ASSERT_EQ(text.has_value(), readsBack) << i << ": " << written.toStdString();
+        if (!text) {
+            ++refused;
+            continue;
+        }
+        ++stored;
+        ASSERT_EQ(*text, written);
+        qint64 total = 0;
+        for (const TFrequencyRow& row : p.ExpectedRows())
+            total += row.Duration;
+        const TFrequencySummary summary = ParseFrequencyText(*text);
+        ASSERT_EQ(summary.Count, int(p.Entries.size())) << written.toStdString();
+        ASSERT_EQ(summary.TotalSeconds, total) << written.toStdString();
+    }
+    EXPECT_GE(stored, 400);
+    EXPECT_GE(refused, 400);
+}
+
+TEST(FrequencyRoundTrip, SeparatorsInAFrequencyAreRefused) {
+    const struct {
+        const char* Name;
+        std::vector<TFrequencyEntry> Entries;
+        bool Readable;
+    } cases[] = {
+        {"plain", {{"7.83", 300}, {"10", 600}}, true},
+        {"an empty duration plays the default", {{"1", 300}, {"2", 0}}, true},
+        {"a colon and letters", {{Text(u"Тета 4:7"), 300}}, true},
+        {"a bracket moves the durations", {{"10]", 300}, {"20", 300}}, false},
+        {"an opening bracket", {{"[10", 300}}, false},
+        {"a semicolon makes two rows", {{"10;20", 300}}, false},
+        {"a parenthesis", {{"6)", 300}}, false},
+        {"an opening parenthesis", {{"a(b", 300}}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadableFrequencyText(300, c.Entries).has_value(), c.Readable) << c.Name;
 }
 
 // ---- failures at "]" and ")" ----

@@ -1,5 +1,6 @@
 // Program files: their content, the name taken from the file, and the reader of the content's rows.
 #include "library/ProgramFile.h"
+#include "GeneratedPrograms.h"
 #include "core/ProductSettings.h"
 #include "library/IntegerText.h"
 
@@ -75,6 +76,93 @@ TEST(ProgramFileTest, ContentIsNameColonAndTextInTheCodePage) {
               "Relax: [300] 7.83; (600) 10; 20;.");
     EXPECT_EQ(ProgramFileContent(U(u"Сон"), U(u"[300] 日;."), page), "\xD1\xEE\xED: [300] ?;.");
     EXPECT_EQ(ProgramFileContent("", "[300].", page), ": [300].");
+}
+
+// What the import makes of a file: its content's text and rows, or nothing for a file it refuses.
+struct TImported {
+    QString Text;
+    std::vector<TFrequencyRow> Rows;
+};
+std::optional<TImported> Import(const QByteArray& content, const TCodePage& codePage) {
+    const TProgramFileScrambler scrambler(0x5A);
+    const TExchangeFileReading reading =
+        DecodeExchangeFile(HexToBytes(EncodeExchangeFile(content, scrambler, codePage)), scrambler, codePage);
+    if (!reading.Matches)
+        return std::nullopt;
+    try {
+        const QString text = codePage.ToUnicode(reading.Content);
+        return TImported{text, Rows(text)};
+    } catch (const TConversionError&) {
+        return std::nullopt;
+    }
+}
+
+bool ComesBack(const std::optional<TImported>& imported, const TGeneratedProgram& program) {
+    return imported && imported->Text.startsWith(program.Name + ": ") &&
+           imported->Rows == program.ExpectedRows();
+}
+
+TEST(ProgramFileTest, ExportedContentIsWhatTheImportGivesBack) {
+    const TCodePage page("windows-1251");
+    const struct {
+        const char* Name;
+        TGeneratedProgram Program;
+        bool Written;
+    } cases[] = {
+        {"relax", {"Relax", 300, {{"7.83", 300}, {"10", 600}, {"20", 300}}}, true},
+        {"empty name and no rows", {"", 300, {}}, true},
+        {"letters of the code page", {U(u"Вечір – сон"), 60, {{U(u"€ ї ‰"), 60}, {U(u"7.83 Гц"), 0}}}, true},
+        {"a colon in the name", {"Dr: Sleep", 300, {{"1", 300}}}, true},
+        {"parentheses in the name without a colon", {"Sleep (weak)", 300, {{"1", 300}}}, true},
+        {"letters the code page lacks",
+         {U(u"Вечір 漢方 – sleep"),
+          300,
+          {{U(u"7.83 漢"), 300}, {U(u"Ω"), 60}, {U(u"€ ї ‰"), 300}, {U(u"ę"), 300}}},
+         false},
+        {"a letter the code page lacks in the name only", {U(u"漢"), 300, {{"1", 300}}}, false},
+        {"a parenthesis in a frequency", {"P", 300, {{"6)", 300}}}, false},
+        {"a bracket in a frequency", {"P", 300, {{U(u"з7]"), 300}, {"2", 300}}}, false},
+        {"a semicolon in a frequency", {"P", 300, {{"1;2", 300}}}, false},
+        {"a colon in a frequency", {"P", 300, {{"1:2", 300}}}, false},
+        {"a colon and a parenthesis in the name", {"Set: 1 (weak)", 300, {{"1", 300}}}, false},
+        {"a control character", {"P", 300, {{"1	2", 300}}}, false},
+        {"a negative default", {"P", -5, {{"1", -5}}}, false},
+    };
+    for (const auto& c : cases) {
+        const TGeneratedProgram& p = c.Program;
+        const std::optional<QByteArray> content =
+            ReadableProgramFileContent(p.Name, p.Default, p.Entries, page);
+        EXPECT_EQ(content.has_value(), c.Written) << c.Name;
+        if (content) {
+            EXPECT_TRUE(ComesBack(Import(*content, page), p)) << c.Name;
+        }
+    }
+}
+
+// Over generated programs: a content is written exactly when the file as it was always written comes
+// back whole, and then it is that file byte for byte.
+TEST(ProgramFileTest, GeneratedProgramsComeBackOrAreRefused) {
+    const TCodePage page("windows-1251");
+    TProgramGenerator generator(1706);
+    int written = 0;
+    int refused = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const TGeneratedProgram p = generator.Next();
+        const QByteArray asAlways =
+            ProgramFileContent(p.Name, BuildFrequencyText(p.Default, p.Entries), page);
+        const std::optional<QByteArray> content =
+            ReadableProgramFileContent(p.Name, p.Default, p.Entries, page);
+        const bool comesBack = ComesBack(Import(asAlways, page), p);
+        ASSERT_EQ(content.has_value(), comesBack) << i << ": " << asAlways.toHex().toStdString();
+        if (content) {
+            ASSERT_EQ(*content, asAlways) << i;
+            ++written;
+        } else {
+            ++refused;
+        }
+    }
+    EXPECT_GE(written, 400);
+    EXPECT_GE(refused, 400);
 }
 
 TEST(ProgramFileTest, FormatFromTheProductSettings) {

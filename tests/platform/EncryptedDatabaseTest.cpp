@@ -3,9 +3,16 @@
 #include "DatabaseFixture.h"
 
 #include "crypto/Codec.h"
+#include "crypto/CodecEngine.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -176,6 +183,56 @@ TEST_F(EncryptedDatabase, RefusesWhatWouldBypassTheCodec) {
     EXPECT_EQ(ReadFile(Path("keyed.edb")).indexOf(Secret), -1);
     auto plain = Connect(Path("plain.db"), "", "");
     EXPECT_EQ(Scalar(*plain, "PRAGMA journal_mode = WAL").toString(), "wal") << "a plain file may use WAL";
+}
+
+// The engine takes any leading part of a mode name ("w" is WAL): whatever the spelling, a keyed
+// database keeps its rollback journal, writes no log and opens as before.
+TEST_F(EncryptedDatabase, NoSpellingOfWalWritesALog) {
+    for (const char* spelling : {"w", "W", "wa", "Wa", "wal", "WAL", "wAl"}) {
+        SCOPED_TRACE(spelling);
+        const QString name = QString("wal-%1.edb").arg(QString(QByteArray(spelling).toHex()));
+        {
+            auto db = Keyed(name);
+            Fill(*db, 20);
+            try {
+                db->ExecSQL(QString("PRAGMA journal_mode = %1").arg(spelling));
+                ADD_FAILURE() << "WAL was taken";
+            } catch (const TDbError& error) {
+                EXPECT_EQ(error.Message(),
+                          "Cipher: WAL journal mode is not supported on an encrypted database");
+            }
+            Fill(*db, 5, 100);
+        }
+        const QByteArray file = ReadFile(Path(name));
+        ASSERT_GT(file.size(), 100);
+        EXPECT_EQ(file.mid(18, 2), QByteArray("\x01\x01", 2)) << "the header keeps the rollback journal";
+        EXPECT_FALSE(QFileInfo::exists(Path(name) + "-wal"));
+        auto db = Keyed(name);
+        EXPECT_EQ(Scalar(*db, "PRAGMA journal_mode").toString(), "delete");
+        EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t").toInt(), 25);
+        EXPECT_EQ(IntegrityCheck(*db), "ok");
+    }
+}
+
+// A header that says WAL (damaged or tampered with) is the codec's to report.
+TEST_F(EncryptedDatabase, HeaderThatSaysWalGivesACodecError) {
+    {
+        auto db = Keyed();
+        Fill(*db, 20);
+    }
+    QFile file(Path("keyed.edb"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(18);
+    file.write(QByteArray("\x02\x02", 2));
+    file.close();
+    try {
+        auto db = Keyed();
+        Scalar(*db, "SELECT count(*) FROM t");
+        ADD_FAILURE() << "opened";
+    } catch (const TDbError& error) {
+        EXPECT_EQ(error.Message(), "Cipher: WAL journal mode is not supported on an encrypted database");
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path("keyed.edb-wal")));
 }
 
 TEST_F(EncryptedDatabase, RollbackRestoresThePages) {
@@ -444,6 +501,53 @@ TEST_F(EncryptedDatabase, NoPlainCopyLeavesAKeyedConnection) {
     EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM scratch.t").toInt(), 50) << "memory needs no cipher";
 }
 
+// A caller of the codec that opens and keys the file itself, without the data-access layer,
+// still gets its temporary data kept in memory.
+TEST_F(EncryptedDatabase, AttachingAKeyKeepsTemporaryDataInMemory) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Path("raw.edb").toUtf8().constData(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, CodecVfsName()),
+              SQLITE_OK);
+    const QByteArray key = TDbConnection::KeyText(Mode, Password);
+    ASSERT_EQ(sqlite3_key(db, key.constData(), key.size()), 0);
+    auto scalar = [db](const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        int value = -1;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            value = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        return value;
+    };
+    EXPECT_EQ(scalar("PRAGMA temp_store"), 2) << "MEMORY";
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('confidential-needle'); VACUUM",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    EXPECT_NE(sqlite3_exec(db, "PRAGMA temp_store = FILE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(scalar("PRAGMA temp_store"), 2);
+    sqlite3_close(db);
+    EXPECT_EQ(ReadFile(Path("raw.edb")).indexOf(Secret), -1);
+}
+
+int FreedCodecs = 0;
+
+// A codec that cannot be installed (the file is not one of the codec's) is freed, not lost.
+TEST_F(EncryptedDatabase, CodecThatCannotBeInstalledIsFreed) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Path("plain-vfs.db").toUtf8().constData(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix"),
+              SQLITE_OK);
+    FreedCodecs = 0;
+    int codec = 0;
+    EXPECT_FALSE(EngineInstallCodec(
+        db, "main", &codec, [](void*, void* page, uint32_t, int32_t) { return page; },
+        [](void*, int32_t, int32_t) {}, [](void*) { ++FreedCodecs; }));
+    EXPECT_EQ(FreedCodecs, 1);
+    EXPECT_EQ(EngineGetCodec(db, "main"), nullptr);
+    sqlite3_close(db);
+}
+
 TEST_F(EncryptedDatabase, KeyForAFileOutsideTheCodecIsRefused) {
     const QString file = Path("other-vfs.edb");
     try {
@@ -529,12 +633,17 @@ protected:
     // (from 0; -1 lets it live and print its number of writes); its exit code (0 lived, 42 killed).
     int RunWriter(const QString& keyText, const WriterSettings& settings, int killPoint,
                   const QStringList& extra = {}, QString* output = nullptr) {
+        return RunWriter(keyText, settings, QString::number(killPoint), extra, output);
+    }
+
+    int RunWriter(const QString& keyText, const WriterSettings& settings, const QString& killPoint,
+                  const QStringList& extra = {}, QString* output = nullptr) {
         QFile::remove(File());
         QFile::remove(File() + "-journal");
         EXPECT_TRUE(QFile::copy(FOriginal, File()));
         QProcess writer;
-        writer.start(CRASH_WRITER, QStringList{File(), keyText, QString::number(killPoint),
-                                               settings.synchronous, QString::number(settings.cachePages)} +
+        writer.start(CRASH_WRITER, QStringList{File(), keyText, killPoint, settings.synchronous,
+                                               QString::number(settings.cachePages)} +
                                        extra);
         EXPECT_TRUE(writer.waitForFinished(60000));
         if (output)
@@ -593,6 +702,226 @@ INSTANTIATE_TEST_SUITE_P(KillPoints, CrashRecovery,
                          [](const testing::TestParamInfo<WriterSettings>& info) {
                              return std::string("Synchronous") + info.param.synchronous + "_Cache" +
                                     std::to_string(info.param.cachePages);
+                         });
+
+// ---- power loss ------------------------------------------------------------------------------
+
+// A file as a power loss may leave it.
+struct FileImage {
+    bool exists = false;
+    QByteArray bytes;
+};
+
+// One step of the writer's recording: 'W' write, 'T' truncation, 'S' sync, 'D' deletion.
+struct DiskStep {
+    char kind;
+    int file; // 0 the database, 1 its journal
+    qint64 offset;
+    QByteArray data;
+};
+
+struct Recording {
+    FileImage before[2];
+    std::vector<DiskStep> steps;
+};
+
+Recording ReadRecording(const QByteArray& log) {
+    Recording recording;
+    qsizetype at = 0;
+    while (at + 14 <= log.size()) {
+        DiskStep step;
+        step.kind = log[at];
+        step.file = static_cast<uint8_t>(log[at + 1]);
+        int32_t length = 0;
+        std::memcpy(&step.offset, log.constData() + at + 2, 8);
+        std::memcpy(&length, log.constData() + at + 10, 4);
+        at += 14;
+        if (length > 0)
+            step.data = log.mid(at, length);
+        at += std::max(length, 0);
+        if (step.kind == 'B')
+            recording.before[step.file] = FileImage{length >= 0, step.data};
+        else
+            recording.steps.push_back(step);
+    }
+    return recording;
+}
+
+// Applies a step; a torn write keeps only its first keep bytes.
+void Apply(FileImage (&files)[2], const DiskStep& step, qsizetype keep) {
+    FileImage& file = files[step.file];
+    switch (step.kind) {
+    case 'W': {
+        const QByteArray data = step.data.left(keep);
+        file.exists = true;
+        if (file.bytes.size() < step.offset + data.size())
+            file.bytes.resize(step.offset + data.size(), '\0');
+        file.bytes.replace(step.offset, data.size(), data);
+        break;
+    }
+    case 'T':
+        if (file.bytes.size() > step.offset)
+            file.bytes.resize(step.offset);
+        break;
+    case 'D':
+        file = FileImage{};
+        break;
+    }
+}
+
+enum class Loss { None, OneWrite, TornWrite, WholeFile };
+
+struct CrashState {
+    std::string name;
+    Loss loss;
+    bool endOfTransaction;
+    bool tornPageOne; // the one loss is the database's page 1 cut to its first sector
+    FileImage files[2];
+};
+
+// The states a power loss may leave at each point of the recording, as SQLite's own crash tests
+// build them: what was synced is on disk; of the writes since a file's last sync each may be
+// missing (so later ones overtook it) or cut to its first sector, and a file may have lost all
+// of them. Equal states are kept once.
+std::vector<CrashState> PowerLossStates(const Recording& recording) {
+    constexpr qsizetype Sector = 512;
+    const auto& steps = recording.steps;
+    const size_t none = steps.size();
+    std::vector<CrashState> states;
+    std::set<QByteArray> seen;
+    auto add = [&](const std::string& name, Loss loss, size_t end, const std::set<size_t>& lost,
+                   size_t torn) {
+        const bool tornPageOne = torn != none && steps[torn].file == 0 && steps[torn].offset == 0;
+        CrashState state{
+            name, loss, end == steps.size(), tornPageOne, {recording.before[0], recording.before[1]}};
+        for (size_t i = 0; i < end; ++i)
+            if (!lost.count(i))
+                Apply(state.files, steps[i], i == torn ? Sector : steps[i].data.size());
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        for (const FileImage& file : state.files)
+            hash.addData(QByteArray(file.exists ? "1" : "0") + file.bytes + QByteArray(1, '|'));
+        if (seen.insert(hash.result()).second)
+            states.push_back(std::move(state));
+    };
+    for (size_t end = 0; end <= steps.size(); ++end) {
+        const std::string at = "after step " + std::to_string(end);
+        std::set<size_t> unsynced[2];
+        for (size_t i = 0; i < end; ++i) {
+            if (steps[i].kind == 'S')
+                unsynced[steps[i].file].clear();
+            else if (steps[i].kind == 'W' || steps[i].kind == 'T')
+                unsynced[steps[i].file].insert(i);
+        }
+        add(at, Loss::None, end, {}, none);
+        for (const auto& file : unsynced) {
+            for (size_t i : file) {
+                const std::string step = at + ", step " + std::to_string(i);
+                add(step + " lost", Loss::OneWrite, end, {i}, none);
+                if (steps[i].kind == 'W' && steps[i].data.size() > Sector)
+                    add(step + " torn", Loss::TornWrite, end, {}, i);
+            }
+            if (!file.empty())
+                add(at + ", file " + std::to_string(steps[*file.begin()].file) + " lost its unsynced writes",
+                    Loss::WholeFile, end, file, none);
+        }
+    }
+    return states;
+}
+
+// Every end-of-transaction state and every torn page 1, and of the other states every k-th of each
+// kind of loss, so that about `budget` states are left and every kind keeps its share.
+std::vector<CrashState> Sample(std::vector<CrashState> states, size_t budget) {
+    auto always = [](const CrashState& state) { return state.endOfTransaction || state.tornPageOne; };
+    std::map<Loss, std::vector<CrashState*>> inside;
+    size_t kept = 0;
+    for (CrashState& state : states) {
+        if (always(state))
+            ++kept;
+        else
+            inside[state.loss].push_back(&state);
+    }
+    const size_t room = budget > kept ? budget - kept : inside.size();
+    size_t insideCount = 0;
+    for (const auto& kind : inside)
+        insideCount += kind.second.size();
+    const size_t every = std::max<size_t>(1, (insideCount + room - 1) / room);
+    std::vector<CrashState> sample;
+    for (CrashState& state : states)
+        if (always(state))
+            sample.push_back(std::move(state));
+    for (auto& kind : inside)
+        for (size_t i = 0; i < kind.second.size(); i += every)
+            sample.push_back(std::move(*kind.second[i]));
+    return sample;
+}
+
+struct PowerLossCase {
+    WriterSettings writer;
+    bool durable; // the level promises every state before or after the transaction
+};
+
+// A keyed transaction recorded below the codec and replayed as the states a power loss may leave;
+// each state is opened first by the right key and by one other kind of first opener (they take
+// turns), and then the right key reads it. Under a durable level it must find the transaction
+// wholly undone or wholly done. Without syncs the loss may corrupt the file as it would a plain
+// one, but the cipher must add nothing: no state is left that no key can use (an I/O error), and
+// a page 1 of which the commit wrote only the first sector opens with the transaction done.
+class PowerLoss : public KilledWriter, public testing::WithParamInterface<PowerLossCase> {
+protected:
+    void Write(const CrashState& state) {
+        for (int i = 0; i < 2; ++i) {
+            const QString path = i == 0 ? File() : File() + "-journal";
+            QFile::remove(path);
+            if (!state.files[i].exists)
+                continue;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(state.files[i].bytes), state.files[i].bytes.size());
+        }
+    }
+};
+
+TEST_P(PowerLoss, RightKeyFindsTheTransactionUndoneOrDone) {
+    const PowerLossCase param = GetParam();
+    const QString rightKey = TDbConnection::KeyText(Mode, Password);
+    MakeOriginal(rightKey);
+    const QString log = Path("writes.log");
+    ASSERT_EQ(RunWriter(rightKey, param.writer, "record:" + log), 0);
+    const QString before = "121 rows, 0 upper, 0 new, integrity ok";
+    const QString after = "108 rows, 80 upper, 27 new, integrity ok";
+    ASSERT_EQ(TableState(File(), rightKey), after);
+    const Recording recording = ReadRecording(ReadFile(log));
+    ASSERT_TRUE(recording.before[0].exists);
+    ASSERT_GT(recording.steps.size(), 10u);
+    const std::vector<CrashState> states = Sample(PowerLossStates(recording), 300);
+    ASSERT_TRUE(std::any_of(states.begin(), states.end(), [](const CrashState& s) { return s.tornPageOne; }));
+    const size_t otherOpeners = std::size(FirstOpeners) - 1;
+    int failures = 0;
+    for (size_t n = 0; n < states.size(); ++n) {
+        const CrashState& crash = states[n];
+        for (const FirstOpener* opener : {&FirstOpeners[0], &FirstOpeners[1 + n % otherOpeners]}) {
+            Write(crash);
+            OpenFirst(File(), *opener);
+            const QString state = TableState(File(), rightKey);
+            const bool whole = state == before || state == after;
+            const bool fine = param.durable
+                                  ? whole
+                                  : state != "disk I/O error" &&
+                                        !(crash.tornPageOne && crash.endOfTransaction && state != after);
+            if (!fine && ++failures <= 20)
+                ADD_FAILURE() << opener->name << " first, " << crash.name << ": " << state.toStdString();
+        }
+    }
+    EXPECT_EQ(failures, 0) << "of " << states.size() << " states";
+}
+
+INSTANTIATE_TEST_SUITE_P(Synchronous, PowerLoss,
+                         testing::Values(PowerLossCase{{"FULL", 10000}, true},
+                                         PowerLossCase{{"FULL", 6}, true},
+                                         PowerLossCase{{"OFF", 10000}, false}),
+                         [](const testing::TestParamInfo<PowerLossCase>& info) {
+                             return std::string(info.param.writer.synchronous) + "_Cache" +
+                                    std::to_string(info.param.writer.cachePages);
                          });
 
 TEST_F(EncryptedDatabase, HotJournalWaitsForTheRightKey) {

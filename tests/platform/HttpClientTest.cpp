@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
+#include <map>
 
 namespace {
 
@@ -45,19 +47,41 @@ TEST_F(HttpClientTest, ReplyBodyComesBackAsText) {
     EXPECT_EQ(server.RequestedPaths(), QStringList{BuildDataPath});
 }
 
-TEST_F(HttpClientTest, RedirectsAreFollowedOverHttpsOnly) {
+// A reply other than 200 fails and its body is never the text: a redirect is not followed, to the
+// same server, another host or plain HTTP, and a 3xx without Location is no success either.
+TEST_F(HttpClientTest, OnlyA200ReplyGivesItsBody) {
     const TPlainListener plain;
-    TLocalHttpsServer server(
-        Server,
-        {{"/old", TTestReply::Redirect(BuildDataPath)},
-         {"/plain", TTestReply::Redirect(QString("http://127.0.0.1:%1/x").arg(plain.Port()).toUtf8())},
-         {BuildDataPath, TTestReply::Ok("20110;moved")}},
-        3);
+    TLocalHttpsServer elsewhere(Server, {{BuildDataPath, TTestReply::Ok("20110;elsewhere")}}, 1);
+    const struct {
+        QByteArray path;
+        TTestReply reply;
+        const char* status;
+    } cases[] = {
+        {"/same", TTestReply::Redirect(BuildDataPath), "302"},
+        {"/other", TTestReply::Redirect(elsewhere.Url(BuildDataPath, "localhost").toUtf8()), "302"},
+        {"/plain", TTestReply::Redirect(QString("http://127.0.0.1:%1/x").arg(plain.Port()).toUtf8()), "302"},
+        {"/301", TTestReply::Error(301, "20110;x"), "301"},
+        {"/302", TTestReply::Error(302, "20110;x"), "302"},
+        {"/399", TTestReply::Error(399, "20110;x"), "399"},
+        {"/201", TTestReply::Error(201, "20110;x"), "201"},
+    };
+    std::map<QByteArray, TTestReply> replies{{BuildDataPath, TTestReply::Ok("20110;here")}};
+    for (const auto& c : cases) {
+        TTestReply reply = c.reply;
+        reply.Body = "20110;x"; // a redirect's body is no build data either
+        replies[c.path] = reply;
+    }
+    TLocalHttpsServer server(Server, replies, int(std::size(cases)));
     THttpClient client({CaFile(), 1000, 1000});
-    EXPECT_EQ(client.Get(server.Url("/old")), "20110;moved");
-    // A redirect to plain HTTP is refused before any connection is made.
-    FailureOf(client, server.Url("/plain"));
-    EXPECT_EQ(server.RequestedPaths(), (QStringList{"/old", BuildDataPath, "/plain"}));
+    QStringList asked;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const std::string message = FailureOf(client, server.Url(c.path));
+        EXPECT_NE(message.find(c.status), std::string::npos) << message;
+        asked << c.path;
+    }
+    EXPECT_EQ(server.RequestedPaths(), asked) << "no redirect was followed to this server";
+    EXPECT_TRUE(elsewhere.RequestedPaths().isEmpty());
     EXPECT_FALSE(plain.WasConnected());
 }
 

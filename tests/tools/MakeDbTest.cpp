@@ -684,6 +684,30 @@ TEST_F(KavrelDbToolTest, SqlRunsStatementsWithoutRows) {
     EXPECT_EQ(run.Out, QString::fromUtf8("1\tМ'ята\t[300] 10;.\n"));
 }
 
+// The tool opens the files as the program does: every one of them writes under the synchronous
+// level that survives a power loss, and no spelling of WAL reaches an enciphered file.
+TEST_F(KavrelDbToolTest, SqlOpensAsTheProgramDoes) {
+    const struct {
+        const char* File;
+        QString Key;
+    } files[] = {
+        {UserDatabaseFile, UserKey()}, {ProgramDatabaseFile, ProgramKey()}, {EditorDatabaseFile, QString()}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.File);
+        const TRun run = RunTool({"sql", PathOf(f.File), f.Key, "PRAGMA synchronous"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        EXPECT_EQ(run.Out, "2\n") << "FULL";
+    }
+    const TRun wal =
+        RunTool({"sql", PathOf(UserDatabaseFile), "-", "PRAGMA journal_mode=w"}, UserKey().toUtf8());
+    EXPECT_EQ(wal.ExitCode, 1);
+    EXPECT_TRUE(wal.Err.contains("WAL journal mode is not supported")) << wal.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(PathOf(UserDatabaseFile) + QString("-wal")));
+    const TRun after = RunTool({"sql", PathOf(UserDatabaseFile), UserKey(), "PRAGMA journal_mode"});
+    EXPECT_EQ(after.ExitCode, 0) << after.Err.toStdString();
+    EXPECT_EQ(after.Out, "delete\n");
+}
+
 // "-" takes the key text from standard input, so that it stays out of the process list.
 TEST_F(KavrelDbToolTest, SqlReadsTheKeyTextFromStandardInput) {
     const struct {

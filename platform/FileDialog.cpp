@@ -1,0 +1,121 @@
+#include "platform/FileDialog.h"
+
+#include <QDateTime>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QTreeView>
+
+namespace {
+
+QLocale& CurrentLocale() {
+    static QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+enum TColumn : int { SizeColumn = 1, KindColumn = 2, DateColumn = 3 };
+
+// Qt's translations of the kinds of files are missing for some languages; the dialog says them itself.
+struct TKindTexts {
+    QString Folder;
+    QString File;
+    QString FileWithSuffix; // %1 is the suffix
+};
+
+TKindTexts KindTexts(const QLocale& locale) {
+    switch (locale.language()) {
+    case QLocale::Ukrainian:
+        return {QString::fromUtf8("Тека"), QString::fromUtf8("Файл"), QString::fromUtf8("Файл %1")};
+    case QLocale::Russian:
+        return {QString::fromUtf8("Папка"), QString::fromUtf8("Файл"), QString::fromUtf8("Файл %1")};
+    default:
+        return {"Folder", "File", "%1 File"};
+    }
+}
+
+// The file system model of the dialog with its sizes, kinds and dates written in the dialog's locale
+// (the model itself writes them in the system's).
+class TLocalFileModel : public QIdentityProxyModel {
+public:
+    TLocalFileModel(const QLocale& locale, QObject* parent)
+        : QIdentityProxyModel(parent), FLocale(locale), FKinds(KindTexts(locale)) {}
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QFileInfo info = files->fileInfo(source);
+        switch (index.column()) {
+        case SizeColumn:
+            return info.isFile() ? FLocale.formattedDataSize(info.size()) : QString();
+        case KindColumn:
+            if (info.isDir())
+                return FKinds.Folder;
+            if (info.isFile())
+                return info.suffix().isEmpty() ? FKinds.File : FKinds.FileWithSuffix.arg(info.suffix());
+            break;
+        case DateColumn:
+            return FLocale.toString(files->lastModified(source), QLocale::ShortFormat);
+        default:
+            break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    QLocale FLocale;
+    TKindTexts FKinds;
+};
+
+// Every column at least as wide as its caption and as the longest text of its kind.
+void WidenColumns(QFileDialog& dialog, const QLocale& locale) {
+    auto* view = dialog.findChild<QTreeView*>("treeView");
+    if (!view)
+        return;
+    QHeaderView* header = view->header();
+    const QFontMetrics metrics(view->font());
+    const int margin = 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 16;
+    const TKindTexts kinds = KindTexts(locale);
+    const QDateTime wideDate(QDate(2000, 12, 28), QTime(23, 58));
+    const QStringList samples[] = {
+        {},
+        {locale.formattedDataSize(qint64(1023) * 1024 * 1024 - 1)},
+        {kinds.Folder, kinds.File, kinds.FileWithSuffix.arg("mpeg")},
+        {locale.toString(wideDate, QLocale::ShortFormat)},
+    };
+    for (int column = 0; column < header->count(); ++column) {
+        int width = qMax(header->sectionSize(column), header->sectionSizeHint(column));
+        if (column < int(std::size(samples)))
+            for (const QString& sample : samples[column])
+                width = qMax(width, metrics.horizontalAdvance(sample) + margin);
+        header->resizeSection(column, width);
+    }
+}
+
+} // namespace
+
+void SetDialogLocale(const QLocale& locale) {
+    CurrentLocale() = locale;
+}
+
+QLocale DialogLocale() {
+    return CurrentLocale();
+}
+
+QStringList RunFileDialog(QWidget* parent, const QString& caption, const QString& initialSelection,
+                          const QString& filter, QFileDialog::AcceptMode acceptMode,
+                          QFileDialog::FileMode fileMode, QFileDialog::Options options) {
+    QFileDialog dialog(parent, caption, initialSelection, filter);
+    // Qt's own dialog: a desktop's dialog would speak the desktop's language, not the program's.
+    dialog.setOptions(options | QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(acceptMode);
+    dialog.setFileMode(fileMode);
+    const QLocale locale = DialogLocale();
+    dialog.setLocale(locale);
+    dialog.setProxyModel(new TLocalFileModel(locale, &dialog));
+    WidenColumns(dialog, locale);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
