@@ -4,8 +4,8 @@
 #include "app/MainForm.h"
 #include "core/UnitGlobals.h"
 #include "library/EditProgramForm.h"
-#include "platform/Dialogs.h"
-#include "platform/Styles.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/Styles.h"
 
 #include <QIcon>
 

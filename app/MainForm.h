@@ -4,7 +4,7 @@
 #include "core/ImageCollections.h"
 #include "device/DeviceComplexes.h" // Device complexes.
 #include "library/EditProgramForm.h"
-#include "platform/DbConnection.h"
+#include "platform/database/DbConnection.h"
 
 #include <QMainWindow>
 #include <QSet>

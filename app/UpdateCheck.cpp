@@ -4,8 +4,8 @@
 #include "core/ProductSettings.h"
 #include "core/UnitGlobals.h"
 #include "library/IntegerText.h"
-#include "platform/HttpClient.h"
-#include "platform/VersionInfo.h"
+#include "platform/base/HttpClient.h"
+#include "platform/base/VersionInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 // user database at that level against no syncs at all, all measured in one run.
 #include "crypto/Codec.h"
 #include "library/UserPrograms.h"
-#include "platform/DbConnection.h"
+#include "platform/database/DbConnection.h"
 #include "tools/MakeDb.h"
 
 #include "RecordingReporter.h"

@@ -13,8 +13,8 @@
 #include "library/EditProgramForm.h"
 #include "library/ExchangeFile.h"
 #include "library/ProgramFile.h"
-#include "platform/CodePage.h"
-#include "platform/IniFile.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/IniFile.h"
 #include "tools/MakeDb.h"
 
 #include "ui_EditProgramForm.h"

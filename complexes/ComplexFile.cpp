@@ -6,8 +6,8 @@
 #include "core/ProductSettings.h"
 #include "core/UnitGlobals.h"
 #include "library/IntegerText.h"
-#include "platform/DbConnection.h"
-#include "platform/Dialogs.h"
+#include "platform/database/DbConnection.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <QListWidget>
 #include <QSaveFile>

@@ -5,7 +5,7 @@
 // file's name.
 #include "library/ExchangeFile.h"
 #include "library/FrequencyText.h"
-#include "platform/CodePage.h"
+#include "platform/base/CodePage.h"
 
 #include <QString>
 #include <QStringList>

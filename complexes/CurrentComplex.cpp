@@ -4,7 +4,7 @@
 #include "library/FrequencyText.h"
 #include "library/ProgramDescription.h"
 #include "library/ProgramTree.h"
-#include "platform/DbConnection.h"
+#include "platform/database/DbConnection.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,9 +3,9 @@
 #include "complexes/CurrentComplex.h"
 #include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
-#include "platform/DbConnection.h"
-#include "platform/Dialogs.h"
-#include "platform/IconTexts.h"
+#include "platform/database/DbConnection.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/IconTexts.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -1,6 +1,6 @@
 #include "core/DatabaseConnections.h"
 
-#include "platform/DbConnection.h"
+#include "platform/database/DbConnection.h"
 
 void ConfigureConnection(TDbConnection& connection, const QString& file, const QString& password) {
     connection.ClearParams();

@@ -1,6 +1,6 @@
 #include "core/MessageLists.h"
 
-#include "platform/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 
 QStringList AuxTextList;
 QStringList ErrorMessageList;

@@ -1,7 +1,7 @@
 #include "core/ProductSettings.h"
 
 #include "core/AppPaths.h"
-#include "platform/IniFile.h"
+#include "platform/base/IniFile.h"
 
 TProductSettings TProductSettings::Load() {
     const TIniFile ini(BesideExecutable("product.ini"));

@@ -3,8 +3,8 @@
 #include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
 #include "library/FrequencyText.h"
-#include "platform/CodePage.h"
-#include "platform/DbConnection.h"
+#include "platform/base/CodePage.h"
+#include "platform/database/DbConnection.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -5,7 +5,7 @@
 // need not be its position.
 #include "core/DeviceInfo.h"
 #include "device/DeviceImage.h"
-#include "platform/CodePage.h"
+#include "platform/base/CodePage.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "device/DeviceDiscovery.h"
 
 #include "device/DeviceLink.h"
-#include "platform/CodePage.h"
-#include "platform/FtdiDevice.h"
-#include "platform/UsbDeviceList.h"
+#include "platform/base/CodePage.h"
+#include "platform/deviceio/FtdiDevice.h"
+#include "platform/deviceio/UsbDeviceList.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // The device's complex memory image: one 543-byte packet per device page of 528 bytes, each ready to
 // go out as one image record. From page 72 a linked two-level directory (an entry per complex, its
 // programs' entries under it), then the texts of the complexes and programs as one byte stream.
-#include "platform/CodePage.h"
+#include "platform/base/CodePage.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,9 +1,9 @@
 #include "device/DeviceUploads.h"
 
 #include "core/MessageLists.h"
-#include "platform/Dialogs.h"
-#include "platform/SerialPort.h"
-#include "platform/UsbDeviceList.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/deviceio/SerialPort.h"
+#include "platform/deviceio/UsbDeviceList.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

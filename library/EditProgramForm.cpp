@@ -6,12 +6,12 @@
 #include "core/LanguageTexts.h"
 #include "core/ProductSettings.h"
 #include "core/UnitGlobals.h"
-#include "platform/DataSource.h"
-#include "platform/Dialogs.h"
-#include "platform/Handlers.h"
-#include "platform/IniFile.h"
-#include "platform/PlainText.h"
-#include "platform/Styles.h"
+#include "platform/widgets/DataSource.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/Handlers.h"
+#include "platform/base/IniFile.h"
+#include "platform/widgets/PlainText.h"
+#include "platform/widgets/Styles.h"
 
 #include "ui_EditProgramForm.h"
 

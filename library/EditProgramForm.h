@@ -4,7 +4,7 @@
 // main window.
 #include "library/FrequencyText.h"
 #include "library/ProgramFile.h"
-#include "platform/DbConnection.h"
+#include "platform/database/DbConnection.h"
 
 #include <QByteArrayView>
 #include <QDialog>

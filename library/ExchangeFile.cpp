@@ -1,9 +1,9 @@
 #include "library/ExchangeFile.h"
 
 #include "crypto/Md5Hash.h"
-#include "platform/CodePage.h"
+#include "platform/base/CodePage.h"
 
-#include "platform/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <QFile>
 #include <QFileInfo>

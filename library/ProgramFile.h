@@ -3,7 +3,7 @@
 // ": " and the frequency text, in the code page, scrambled with the program-file offset.
 #include "library/ExchangeFile.h"
 #include "library/FrequencyText.h"
-#include "platform/CodePage.h"
+#include "platform/base/CodePage.h"
 
 #include <QString>
 

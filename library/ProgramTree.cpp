@@ -4,7 +4,7 @@
 #include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
 #include "library/ProgramDescription.h"
-#include "platform/DbConnection.h"
+#include "platform/database/DbConnection.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -3,8 +3,8 @@
 #include "core/UnitGlobals.h"
 #include "library/EditProgramForm.h"
 #include "library/ProgramTree.h"
-#include "platform/DbConnection.h"
-#include "platform/Dialogs.h"
+#include "platform/database/DbConnection.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <QComboBox>
 #include <QTreeWidget>

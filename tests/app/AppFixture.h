@@ -7,7 +7,7 @@
 #include "app/MainForm.h"
 #include "core/AppPaths.h"
 #include "core/UnitGlobals.h"
-#include "platform/IniFile.h"
+#include "platform/base/IniFile.h"
 #include "tools/MakeDb.h"
 
 #include "ui_MainForm.h"

@@ -6,7 +6,7 @@
 #include "core/ProductSettings.h"
 #include "library/ExchangeFile.h"
 #include "library/FrequencyText.h"
-#include "platform/DbConnection.h"
+#include "platform/database/DbConnection.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

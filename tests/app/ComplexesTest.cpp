@@ -8,7 +8,7 @@
 #include "library/FrequencyText.h"
 #include "library/ProgramDescription.h"
 #include "library/ProgramTree.h"
-#include "platform/DbConnection.h"
+#include "platform/database/DbConnection.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,8 +6,8 @@
 #include "device/DeviceImage.h"
 #include "device/LinkFrames.h"
 #include "library/FrequencyText.h"
-#include "platform/DbConnection.h"
-#include "platform/UsbDeviceList.h"
+#include "platform/database/DbConnection.h"
+#include "platform/deviceio/UsbDeviceList.h"
 #include "tools/DeviceSimulator.h"
 
 #include <QHeaderView>

@@ -3,8 +3,8 @@
 #include "AppFixture.h"
 
 #include "device/DeviceLink.h"
-#include "platform/SerialPort.h"
-#include "platform/UsbDeviceList.h"
+#include "platform/deviceio/SerialPort.h"
+#include "platform/deviceio/UsbDeviceList.h"
 #include "tests/fixtures/FakeSysfs.h"
 #include "tools/DeviceSimulator.h"
 

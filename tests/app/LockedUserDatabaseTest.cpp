@@ -3,7 +3,7 @@
 #include "AppFixture.h"
 
 #include "core/DatabaseConnections.h"
-#include "platform/DbConnection.h"
+#include "platform/database/DbConnection.h"
 
 #include <QTest>
 

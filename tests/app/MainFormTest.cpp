@@ -5,9 +5,9 @@
 #include "ui_AboutForm.h"
 
 #include "core/DatabaseConnections.h"
-#include "platform/DbConnection.h"
-#include "platform/Handlers.h"
-#include "platform/Styles.h"
+#include "platform/database/DbConnection.h"
+#include "platform/widgets/Handlers.h"
+#include "platform/widgets/Styles.h"
 
 #include <QHeaderView>
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "library/EditProgramForm.h"
 #include "library/ExchangeFile.h"
 #include "library/ProgramTree.h"
-#include "platform/CodePage.h"
+#include "platform/base/CodePage.h"
 
 #include "ui_EditProgramForm.h"
 

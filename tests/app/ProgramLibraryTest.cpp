@@ -6,7 +6,7 @@
 #include "library/EditProgramForm.h"
 #include "library/ProgramDescription.h"
 #include "library/ProgramTree.h"
-#include "platform/DbConnection.h"
+#include "platform/database/DbConnection.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

@@ -4,7 +4,7 @@
 
 #include "app/AboutForm.h"
 #include "library/EditProgramForm.h"
-#include "platform/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

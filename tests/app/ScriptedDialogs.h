@@ -1,6 +1,6 @@
 #pragma once
 // A dialog service for tests: records every text shown and answers from a script.
-#include "platform/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <QQueue>
 #include <QStringList>

@@ -6,8 +6,8 @@
 #include "core/ProductSettings.h"
 #include "fixtures/LocalHttpsServer.h"
 #include "library/IntegerText.h"
-#include "platform/HttpClient.h"
-#include "platform/VersionInfo.h"
+#include "platform/base/HttpClient.h"
+#include "platform/base/VersionInfo.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>

@@ -5,7 +5,7 @@
 #include "complexes/UserComplexes.h"
 #include "core/DatabaseConnections.h"
 #include "library/IntegerText.h"
-#include "platform/DbConnection.h"
+#include "platform/database/DbConnection.h"
 
 #include <QTemporaryDir>
 

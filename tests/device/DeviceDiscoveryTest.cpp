@@ -1,8 +1,8 @@
 // Device discovery over a fake sysfs tree, with simulated FTDI devices on pseudo-terminals.
 #include "device/DeviceDiscovery.h"
 #include "device/DeviceLink.h"
-#include "platform/SerialPort.h"
-#include "platform/UsbDeviceList.h"
+#include "platform/deviceio/SerialPort.h"
+#include "platform/deviceio/UsbDeviceList.h"
 #include "tests/fixtures/FakeSysfs.h"
 #include "tests/fixtures/NodeHolder.h"
 #include "tools/DeviceSimulator.h"

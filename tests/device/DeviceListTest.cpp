@@ -1,7 +1,7 @@
 // The page estimate of the device list and the single-byte sizes of the device program texts.
 #include "device/DeviceComplexes.h"
 
-#include "platform/CodePage.h"
+#include "platform/base/CodePage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Firmware and device database uploads against a simulated device on a pseudo-terminal.
 #include "device/DeviceUploads.h"
-#include "platform/SerialPort.h"
-#include "platform/UsbDeviceList.h"
+#include "platform/deviceio/SerialPort.h"
+#include "platform/deviceio/UsbDeviceList.h"
 #include "tests/fixtures/NodeHolder.h"
 #include "tools/DeviceSimulator.h"
 

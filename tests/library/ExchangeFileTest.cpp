@@ -1,7 +1,7 @@
 // The exchange-file frame: hexadecimal text, the digest rule, both scramblers, the reader's rules
 // and the size limit.
 #include "library/ExchangeFile.h"
-#include "platform/CodePage.h"
+#include "platform/base/CodePage.h"
 
 #include <QBuffer>
 

@@ -2,7 +2,7 @@
 
 #include "GeneratedPrograms.h"
 
-#include "platform/IniFile.h"
+#include "platform/base/IniFile.h"
 
 #include <QDir>
 #include <QFile>

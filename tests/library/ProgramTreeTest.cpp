@@ -1,7 +1,7 @@
 #include "library/ProgramTree.h"
 
 #include "core/DatabaseConnections.h"
-#include "platform/DbConnection.h"
+#include "platform/database/DbConnection.h"
 
 #include <QTemporaryDir>
 

@@ -1,5 +1,5 @@
 // Single-byte text of the code page: both directions, and "?" for what the code page cannot hold.
-#include "platform/CodePage.h"
+#include "platform/base/CodePage.h"
 
 #include <gtest/gtest.h>
 

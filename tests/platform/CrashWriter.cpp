@@ -9,7 +9,7 @@
 // layer below the codec: what a power loss may keep a part of.
 #include "crypto/Codec.h"
 #include "crypto/CodecEngine.h"
-#include "platform/DbConnection.h"
+#include "platform/database/DbConnection.h"
 
 #include <sqlite3.h>
 

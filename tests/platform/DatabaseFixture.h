@@ -1,6 +1,6 @@
 #pragma once
 // Temporary database files opened through the data-access layer.
-#include "platform/DbConnection.h"
+#include "platform/database/DbConnection.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Files dropped from the desktop reach the handler; the list's own drags and every other event
 // go on to the list as before.
-#include "platform/FileDropFilter.h"
+#include "platform/widgets/FileDropFilter.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

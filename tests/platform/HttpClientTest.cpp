@@ -1,5 +1,5 @@
 // The HTTPS client against a local server with certificates made for the test.
-#include "platform/HttpClient.h"
+#include "platform/base/HttpClient.h"
 #include "fixtures/LocalHttpsServer.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // The serial port against a simulated device on a pseudo-terminal.
-#include "platform/SerialPort.h"
+#include "platform/deviceio/SerialPort.h"
 #include "tests/fixtures/NodeHolder.h"
 #include "tools/DeviceSimulator.h"
 

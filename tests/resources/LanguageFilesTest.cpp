@@ -1,4 +1,4 @@
-#include "platform/IniFile.h"
+#include "platform/base/IniFile.h"
 
 #include <QFile>
 #include <QMap>

@@ -1,7 +1,7 @@
 #include "tools/MakeDb.h"
 
-#include "platform/DbConnection.h"
-#include "platform/IniFile.h"
+#include "platform/database/DbConnection.h"
+#include "platform/base/IniFile.h"
 #include "tools/SampleLibrary.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "platform/DataSource.h"
+#include "platform/widgets/DataSource.h"
 
-#include "platform/DbConnection.h"
-#include "platform/Dialogs.h"
+#include "platform/database/DbConnection.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <exception>
 

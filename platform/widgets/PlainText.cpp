@@ -1,4 +1,4 @@
-#include "platform/PlainText.h"
+#include "platform/widgets/PlainText.h"
 
 #include <QApplication>
 #include <QHelpEvent>

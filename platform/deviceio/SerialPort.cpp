@@ -1,6 +1,6 @@
-#include "platform/SerialPort.h"
+#include "platform/deviceio/SerialPort.h"
 
-#include "platform/SerialLine.h"
+#include "platform/deviceio/SerialLine.h"
 
 #include <algorithm>
 #include <termios.h>

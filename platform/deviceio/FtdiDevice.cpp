@@ -1,8 +1,8 @@
-#include "platform/FtdiDevice.h"
+#include "platform/deviceio/FtdiDevice.h"
 
-#include "platform/CodePage.h"
-#include "platform/SerialLine.h"
-#include "platform/UsbDeviceList.h"
+#include "platform/base/CodePage.h"
+#include "platform/deviceio/SerialLine.h"
+#include "platform/deviceio/UsbDeviceList.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "platform/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 
-#include "platform/FileDialog.h"
+#include "platform/widgets/FileDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #pragma once
 // Event handlers run guarded: an exception that leaves one is shown in the standard exception
 // box right there, so it never unwinds through the toolkit's event dispatch.
-#include "platform/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <exception>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/DbConnection.h"
+#include "platform/database/DbConnection.h"
 
 #include "crypto/Codec.h"
 #include "crypto/CodecEngine.h"

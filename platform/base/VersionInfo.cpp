@@ -1,6 +1,6 @@
-#include "platform/VersionInfo.h"
+#include "platform/base/VersionInfo.h"
 
-#include "platform/VersionBlock.h"
+#include "platform/base/VersionBlock.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "platform/IconTexts.h"
+#include "platform/widgets/IconTexts.h"
 
 #include <QListView>
 

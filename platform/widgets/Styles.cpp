@@ -1,4 +1,4 @@
-#include "platform/Styles.h"
+#include "platform/widgets/Styles.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/FileDropFilter.h"
+#include "platform/widgets/FileDropFilter.h"
 
 #include <QAbstractScrollArea>
 #include <QDragEnterEvent>

@@ -1,4 +1,4 @@
-#include "platform/SerialLine.h"
+#include "platform/deviceio/SerialLine.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "platform/GridLines.h"
+#include "platform/widgets/GridLines.h"
 
 #include <QPainter>
 #include <QStyledItemDelegate>

@@ -1,4 +1,4 @@
-#include "platform/UsbDeviceList.h"
+#include "platform/deviceio/UsbDeviceList.h"
 
 #include <QDir>
 #include <QFile>
