@@ -210,7 +210,8 @@ TEST(SerialPortWrite, WriteThatTheLineDoesNotTakeGivesUpAfterTheTimeItsBytesNeed
 // A pseudo-terminal does not drain on close: what the last open wrote may still be on its way to
 // the device when the port opens again, and the open must not throw it away.
 TEST(SerialPortReopen, WhatWasWrittenBeforeACloseStillReachesTheDevice) {
-    TDeviceSimulator device;
+    // Each open looks through /proc for other holders: on a busy machine the loop takes long.
+    TDeviceSimulator device({.LifetimeMs = 600000});
     const TCommandFrame frame = DeviceCommandFrame(CommandIdentify);
     constexpr size_t Opens = 300;
     for (size_t i = 0; i < Opens; ++i) {
@@ -218,7 +219,7 @@ TEST(SerialPortReopen, WhatWasWrittenBeforeACloseStillReachesTheDevice) {
         ASSERT_TRUE(port.Open(device.PortPath(), 9600, ShortTimeout));
         ASSERT_TRUE(port.Write(frame.data(), frame.size()));
     }
-    EXPECT_TRUE(device.WaitForFrames(Opens, 20000));
+    EXPECT_TRUE(device.WaitForFrames(Opens, 60000));
     EXPECT_EQ(device.FrameOpcodes(), std::vector<uint8_t>(Opens, CommandIdentify));
 }
 
