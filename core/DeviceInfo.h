@@ -1,5 +1,7 @@
 #pragma once
 // What device discovery found.
+#include "platform/deviceio/UsbDeviceList.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,4 +17,6 @@ struct TDeviceInfo {
     int ComPort = 0;
     QString FriendlyName;
     QString InstanceId;
+    // The USB device that the search found behind the node of ComPort; an upload goes only to it.
+    TUsbIdentity UsbDevice;
 };

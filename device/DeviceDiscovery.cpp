@@ -209,6 +209,7 @@ DeviceLinkResult TDeviceLink::FindDevice(TDeviceInfo& info) {
             info.FriendlyName = friendlyName;
             info.InstanceId = instanceId;
             info.ComPort = ComPortOfFriendlyName(friendlyName);
+            info.UsbDevice = list->Entries()[index].Identity();
             break;
         }
         if (vendor == "0403" && product == "6015") {
@@ -216,8 +217,13 @@ DeviceLinkResult TDeviceLink::FindDevice(TDeviceInfo& info) {
             break;
         }
     }
-    if (info.Bridge == "FTDI")
-        return ProbeFtdi(info);
+    if (info.Bridge == "FTDI") {
+        const DeviceLinkResult result = ProbeFtdi(info);
+        // The probe's device need not be the one listed first: the port it gave names the device.
+        if (result == dlOk && info.Found)
+            info.UsbDevice = list->IdentityOf(ComPortNode(info.ComPort)).value_or(TUsbIdentity());
+        return result;
+    }
     if (info.Bridge == "STM")
         LookUpStmSerial(info, serial);
     return dlOk;

@@ -6,6 +6,7 @@
 #include "device/LinkFrames.h"
 
 #include <cstdint>
+#include <functional>
 
 class QComboBox;
 class QPlainTextEdit;
@@ -26,10 +27,12 @@ struct TDeviceLinkView {
     QComboBox* FirmwareLanguage = nullptr; // its text chooses a language-dependent image
 };
 
-// How long the link waits; tests shorten it.
+// How long the link waits; tests change it.
 struct TDeviceLinkTimings {
     uint32_t ReadTimeout = DeviceReadTimeout;
-    uint32_t ModeSwitchPause = ::ModeSwitchPause;
+    // The wait after a mode frame while the device takes it and switches; empty: ModeSwitchPause ms.
+    // Tests wait on their simulated device instead.
+    std::function<void()> ModeSwitch;
 };
 
 class TDeviceLink {
@@ -39,10 +42,13 @@ public:
 
     // Fills info in place; dlOk also when no device was found (Bridge "Unknown", Found false).
     DeviceLinkResult FindDevice(TDeviceInfo& info);
-    // Sends the firmware image of the device's model, board or microcontroller from flash/.
+    // Sends the firmware image of the device's model, board or microcontroller from flash/. Like
+    // every upload it goes only to the device that the search found behind ComPort's node
+    // (UsbDevice); for another device there, or none, the port is not opened: dlPortUnavailable.
     DeviceLinkResult UpdateFirmware(const TDeviceInfo& info);
     // fromFile: the device database image from base/, data and size unused. Otherwise the first size
-    // bytes of data (at most DeviceDataBufferSize) at DeviceImageBaudRate; only ComPort is used.
+    // bytes of data (at most DeviceDataBufferSize) at DeviceImageBaudRate; only ComPort and UsbDevice
+    // are used.
     DeviceLinkResult UploadDeviceData(const TDeviceInfo& info, const uint8_t* data, bool fromFile,
                                       uint32_t size);
 

@@ -1,9 +1,9 @@
 #include "device/DeviceUploads.h"
 
 #include "core/MessageLists.h"
-#include "platform/widgets/Dialogs.h"
 #include "platform/deviceio/SerialPort.h"
 #include "platform/deviceio/UsbDeviceList.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -80,8 +80,20 @@ void StartProgress(const TDeviceLinkView& view, uint32_t size) {
     view.Progress->setValue(0);
 }
 
-QString PortPath(const TDeviceInfo& info) {
-    return ComPortNode(info.ComPort);
+// Opens the port only while its node still leads to the device that the search found: after a
+// replug the kernel hands the node to whatever comes next, and that device must get no byte.
+bool OpenDevicePort(TSerialPort& port, const TDeviceInfo& info, uint32_t baud, uint32_t timeout) {
+    const QString node = ComPortNode(info.ComPort);
+    if (info.UsbDevice.IsEmpty() || TUsbDeviceList::IdentityNowOf(node) != info.UsbDevice)
+        return false;
+    return port.Open(node, baud, timeout);
+}
+
+void WaitForModeSwitch(const TDeviceLinkTimings& timings) {
+    if (timings.ModeSwitch)
+        timings.ModeSwitch();
+    else
+        QThread::msleep(ModeSwitchPause);
 }
 
 // Sends the image record by record, each answered by one byte.
@@ -230,12 +242,12 @@ DeviceLinkResult TDeviceLink::UpdateFirmware(const TDeviceInfo& info) {
         return dlImageNotFound;
 
     TSerialPort port;
-    if (!port.Open(PortPath(info), choice->Baud, FTimings.ReadTimeout))
+    if (!OpenDevicePort(port, info, choice->Baud, FTimings.ReadTimeout))
         return dlPortUnavailable;
     if (info.Model == "Kavrel Telmo") {
         const TCommandFrame frame = DeviceCommandFrame(CommandFirmwareMode);
         port.Write(frame.data(), frame.size());
-        QThread::msleep(FTimings.ModeSwitchPause);
+        WaitForModeSwitch(FTimings);
     }
     StartProgress(FView, image->size());
     Log(FView, "Transferring...");
@@ -271,14 +283,14 @@ DeviceLinkResult TDeviceLink::UploadDeviceData(const TDeviceInfo& info, const ui
         return dlImageNotFound;
 
     TSerialPort port;
-    if (!port.Open(PortPath(info), CommandBaudRate, FTimings.ReadTimeout))
+    if (!OpenDevicePort(port, info, CommandBaudRate, FTimings.ReadTimeout))
         return dlPortUnavailable;
     const TCommandFrame frame = DeviceCommandFrame(CommandDataMode);
     port.Write(frame.data(), frame.size());
     port.Close();
     Log(FView, "Transferring...      ");
-    QThread::msleep(FTimings.ModeSwitchPause);
-    if (!port.Open(PortPath(info), dataBaud, FTimings.ReadTimeout))
+    WaitForModeSwitch(FTimings);
+    if (!OpenDevicePort(port, info, dataBaud, FTimings.ReadTimeout))
         return dlPortUnavailable;
     StartProgress(FView, image.size());
     const DeviceLinkResult result = SendRecords(port, image, TReplyRule::Data, FView, FTimings.ReadTimeout);

@@ -7,15 +7,13 @@
 #include <poll.h>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-bool IsFrameStart(const QByteArray& bytes) {
-    return bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0x5E &&
-           static_cast<uint8_t>(bytes[1]) == 0x53 && static_cast<uint8_t>(bytes[2]) == 0x11;
-}
+const QByteArray FrameHeader = QByteArray::fromHex("5E5311");
 
 uint32_t BaudOf(speed_t speed) {
     switch (speed) {
@@ -64,6 +62,10 @@ TDeviceSimulator::TDeviceSimulator(TSimOptions options) : FOptions(std::move(opt
         }
     }
     ::fcntl(FMaster, F_SETFL, ::fcntl(FMaster, F_GETFL) | O_NONBLOCK);
+    // Packet mode: the flush of the program's open reaches this side as a status byte.
+    int packet = 1;
+    if (::ioctl(FMaster, TIOCPKT, &packet) != 0)
+        throw std::runtime_error("The simulated device's pseudo-terminal has no packet mode");
     FThread = std::thread([this] { Run(); });
 }
 
@@ -105,26 +107,48 @@ void TDeviceSimulator::Run() {
             ::usleep(5000);
             continue;
         }
-        FPending.append(buffer, n);
+        // A status byte alone, or a zero byte and data.
+        if (buffer[0] != TIOCPKT_DATA) {
+            if (buffer[0] & TIOCPKT_FLUSHREAD)
+                LineOpened();
+            continue;
+        }
+        FPending.append(buffer + 1, n - 1);
         TakeUnits();
     }
+}
+
+void TDeviceSimulator::LineOpened() {
+    // What a program that went away left half sent is no unit.
+    FPending.clear();
+    FState = FState == TState::DataModeNext ? TState::Records : TState::Command;
+    {
+        std::lock_guard lock(FLock);
+        ++FOpens;
+    }
+    FChanged.notify_all();
 }
 
 void TDeviceSimulator::TakeUnits() {
     for (;;) {
         TSimUnit unit;
-        if (IsFrameStart(FPending)) {
+        if (FState == TState::Command && FPending.startsWith(FrameHeader.left(FPending.size()))) {
             if (FPending.size() < 8)
-                return;
+                return; // a frame so far
             unit.IsFrame = true;
             unit.Bytes = FPending.left(8);
+            const auto opcode = static_cast<uint8_t>(unit.Bytes[3]);
+            if (opcode == CommandDataMode)
+                FState = TState::DataModeNext;
+            else if (opcode == CommandFirmwareMode)
+                FState = TState::Records;
         } else {
-            if (FPending.size() < 2)
-                return;
             const auto size = RecordSizeAt(FPending, 0);
             if (!size)
                 return;
             unit.Bytes = FPending.left(*size);
+            if (FState == TState::Command)
+                FState = TState::Records;
         }
         FPending.remove(0, unit.Bytes.size());
         unit.Baud = LineSpeed();
@@ -178,8 +202,29 @@ std::vector<uint8_t> TDeviceSimulator::FrameOpcodes() const {
     return opcodes;
 }
 
-bool TDeviceSimulator::WaitForUnits(size_t count, int timeoutMs) const {
+bool TDeviceSimulator::WaitFor(const std::function<bool()>& done, int timeoutMs) const {
     std::unique_lock lock(FLock);
-    return FChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return FUnits.size() >= count; });
+    return FChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), done);
+}
+
+bool TDeviceSimulator::WaitForUnits(size_t count, int timeoutMs) const {
+    return WaitFor([&] { return FUnits.size() >= count; }, timeoutMs);
+}
+
+bool TDeviceSimulator::WaitForFrames(size_t count, int timeoutMs) const {
+    return WaitFor(
+        [&] {
+            return size_t(std::count_if(FUnits.begin(), FUnits.end(),
+                                        [](const TSimUnit& unit) { return unit.IsFrame; })) >= count;
+        },
+        timeoutMs);
+}
+
+size_t TDeviceSimulator::Opens() const {
+    std::lock_guard lock(FLock);
+    return FOpens;
+}
+
+bool TDeviceSimulator::WaitForOpens(size_t count, int timeoutMs) const {
+    return WaitFor([&] { return FOpens >= count; }, timeoutMs);
 }

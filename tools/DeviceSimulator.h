@@ -2,6 +2,13 @@
 // A simulated device behind a pseudo-terminal: it takes command frames and image records as the
 // device does and answers from a script, so the device link can be tested without hardware. It
 // runs on a thread of its own and stops by itself when its lifetime ends.
+//
+// Like the device, it tells a frame from a record by the state of the exchange, not by the bytes:
+// each time the program opens the line the device waits for a command, and there a unit that
+// begins with the frame header is a frame. After a record or a mode frame every unit is a record
+// until the program opens the line again; after the data-mode frame also during the one open that
+// follows it, where the program sends the records. It sees an open by the input flush that the
+// program does on every open; opens that come before it has read what came before them count as one.
 #include "device/LinkFrames.h"
 
 #include <QByteArray>
@@ -9,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -56,11 +64,19 @@ public:
     std::vector<uint8_t> FrameOpcodes() const;
     // Waits, at most timeoutMs, until count units came; false when they did not.
     bool WaitForUnits(size_t count, int timeoutMs) const;
+    bool WaitForFrames(size_t count, int timeoutMs) const;
+    // How often it saw the program open the line, and a wait for it.
+    size_t Opens() const;
+    bool WaitForOpens(size_t count, int timeoutMs) const;
     void Stop();
 
 private:
+    enum class TState { Command, Records, DataModeNext };
+
     void Run();
+    void LineOpened();
     void TakeUnits();
+    bool WaitFor(const std::function<bool()>& done, int timeoutMs) const;
     void Answer(const TSimUnit& unit);
     uint32_t LineSpeed() const;
 
@@ -70,6 +86,8 @@ private:
     QString FPortPath;
     QByteArray FPending;
     size_t FRecordCount = 0;
+    TState FState = TState::Command;
+    size_t FOpens = 0;
     std::atomic<bool> FStop{false};
     mutable std::mutex FLock;
     mutable std::condition_variable FChanged;

@@ -154,8 +154,10 @@ bool Configure(int fd, uint32_t baud) {
         return false;
     if (::tcsetattr(fd, TCSANOW, &line) != 0)
         return false;
-    // Bytes left from an earlier holder of the line would be taken for replies.
-    ::tcflush(fd, TCIOFLUSH);
+    // Bytes left from an earlier holder of the line would be taken for replies. Only the input: a
+    // pseudo-terminal does not drain on close, and flushing its output here would drop what the
+    // last holder wrote and the other side has not read yet.
+    ::tcflush(fd, TCIFLUSH);
     // A line without modem signals (a pseudo-terminal) has no DTR or RTS to clear.
     int lines = TIOCM_DTR | TIOCM_RTS;
     if (::ioctl(fd, TIOCMBIC, &lines) != 0 && errno != ENOTTY && errno != EINVAL)

@@ -38,8 +38,9 @@ bool IsUsbDevice(const QString& folder) {
     return QFileInfo::exists(folder + "/idVendor") && QFileInfo::exists(folder + "/idProduct");
 }
 
-// Fills the USB fields from the USB device folder.
+// Fills the USB fields from the USB device folder, a canonical path.
 void ReadUsbDevice(const QString& folder, TUsbDeviceEntry& entry) {
+    entry.BusPath = QDir(QFileInfo(DevicePlatform().SysfsRoot).canonicalFilePath()).relativeFilePath(folder);
     entry.VendorId = ReadAttribute(folder, "idVendor").toUpper();
     entry.ProductId = ReadAttribute(folder, "idProduct").toUpper();
     entry.Serial = ReadAttribute(folder, "serial");
@@ -140,6 +141,20 @@ std::optional<TUsbDeviceList> TUsbDeviceList::Make(TDeviceClass deviceClass) {
         }
     }
     return list;
+}
+
+std::optional<TUsbIdentity> TUsbDeviceList::IdentityOf(const QString& node) const {
+    if (node.isEmpty())
+        return std::nullopt;
+    for (const TUsbDeviceEntry& entry : FEntries)
+        if (entry.Node == node)
+            return entry.Identity();
+    return std::nullopt;
+}
+
+std::optional<TUsbIdentity> TUsbDeviceList::IdentityNowOf(const QString& node) {
+    const std::optional<TUsbDeviceList> list = Make(Ports);
+    return list ? list->IdentityOf(node) : std::nullopt;
 }
 
 bool TUsbDeviceList::EnumDeviceInfo(uint32_t index, uint32_t& lastError) const {

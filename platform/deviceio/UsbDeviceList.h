@@ -26,14 +26,29 @@ QString ComPortNode(int number);
 constexpr uint32_t ErrorInsufficientBuffer = 122;
 constexpr uint32_t ErrorNoMoreItems = 259;
 
+// What tells one USB device from another: a node that the kernel hands to the next device plugged
+// in must not lead the program to it.
+struct TUsbIdentity {
+    QString VendorId;
+    QString ProductId;
+    QString Serial;
+    QString BusPath; // the place on the bus: the USB device's sysfs folder below the sysfs root
+
+    bool IsEmpty() const { return BusPath.isEmpty(); }
+    bool operator==(const TUsbIdentity&) const = default;
+};
+
 struct TUsbDeviceEntry {
     QString Node;      // the device node's path, empty for a USB device without a port
     QString VendorId;  // four uppercase hexadecimal digits
     QString ProductId; // four uppercase hexadecimal digits
     QString Serial;    // the USB serial number; the USB device's sysfs name when it has none
     QString Product;   // the USB product string, empty when it has none
+    QString BusPath;   // see TUsbIdentity
     std::optional<QString> FriendlyName;
     QString InstanceId;
+
+    TUsbIdentity Identity() const { return {VendorId, ProductId, Serial, BusPath}; }
 };
 
 class TUsbDeviceList {
@@ -52,6 +67,10 @@ public:
     bool GetInstanceId(uint32_t index, QString& id, uint32_t room) const;
 
     const std::vector<TUsbDeviceEntry>& Entries() const { return FEntries; }
+    // The USB device behind the node; nothing when no entry has that node.
+    std::optional<TUsbIdentity> IdentityOf(const QString& node) const;
+    // The same in a list of the serial ports made now.
+    static std::optional<TUsbIdentity> IdentityNowOf(const QString& node);
 
 private:
     std::vector<TUsbDeviceEntry> FEntries;

@@ -8,6 +8,8 @@
 #include "core/AppPaths.h"
 #include "core/UnitGlobals.h"
 #include "platform/base/IniFile.h"
+#include "platform/deviceio/UsbDeviceList.h"
+#include "tests/fixtures/FakeSysfs.h"
 #include "tools/MakeDb.h"
 
 #include "ui_MainForm.h"
@@ -33,10 +35,12 @@ protected:
         Dialogs = dialogs.get();
         TDialogs::Install(std::move(dialogs));
         InitMainUnit();
+        FPreviousPlatform = DevicePlatform();
     }
 
     void TearDown() override {
         Form.reset();
+        SetDevicePlatform(FPreviousPlatform);
         TDialogs::Install(nullptr);
         QDir::setCurrent(FPreviousDir);
         SetExecutableFilePath(QString());
@@ -49,6 +53,13 @@ protected:
     TMainForm& Start() {
         Form = std::make_unique<TMainForm>();
         return *Form;
+    }
+
+    // The device search of the program looks into tree from now on.
+    void PointDeviceSearchAt(const TFakeSysfs& tree) {
+        TIniFile product(ExePath("product.ini"));
+        product.WriteString("Product", "SysfsRoot", tree.Sysfs());
+        product.WriteString("Product", "DeviceNodeRoot", tree.Nodes());
     }
 
     Ui::TMainForm& Ui() { return *Form->Form(); }
@@ -68,4 +79,5 @@ private:
     QTemporaryDir FExeDir;
     QTemporaryDir FWorkDir;
     QString FPreviousDir;
+    TDevicePlatform FPreviousPlatform;
 };

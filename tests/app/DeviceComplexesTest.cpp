@@ -633,6 +633,17 @@ public:
         QByteArray Image;
     };
 
+    // The device as the search finds it: an STM port whose node leads to device.
+    void FindDevice(const TDeviceSimulator& device) {
+        FTree = std::make_unique<TFakeSysfs>();
+        FTree->AddPort(
+            {"ttyACM0", "0483", "5740", "0123456789AB", "STM32 Virtual ComPort", device.PortPath()});
+        PointDeviceSearchAt(*FTree);
+        Ui().btnFindDevice->click();
+        ASSERT_EQ(ComPortNode(DeviceInfo.ComPort), FTree->NodeOf("ttyACM0"));
+        Ui().DeviceTabMemo->clear();
+    }
+
     void RecordUploads(quint32 result) {
         Form->ImageUploader = [this, result](const TDeviceInfo& device, const QByteArray& image) {
             Uploads.push_back({device, image});
@@ -656,6 +667,9 @@ public:
     void Write() { Ui().btnDeviceWriteComplexes->click(); }
 
     std::vector<TUpload> Uploads;
+
+private:
+    std::unique_ptr<TFakeSysfs> FTree;
 };
 
 TEST_F(DeviceWrite, TheListIsCompiledAndHandedOverWithACopyOfTheDeviceRecord) {
@@ -718,7 +732,7 @@ TEST_F(DeviceWrite, TheImageGoesToTheDeviceRecordByRecord) {
     StartOnDevicePage();
     AddTwoComplexes();
     TDeviceSimulator device;
-    DeviceInfo.ComPort = ComPortNumberOf(device.PortPath());
+    FindDevice(device);
     Write();
     const std::vector<QByteArray> records = device.Records();
     ASSERT_EQ(records.size(), 2u);
@@ -735,7 +749,7 @@ TEST_F(DeviceWrite, ADeviceThatRefusesARecordFourTimesIsAFailure) {
     StartOnDevicePage();
     AddTwoComplexes();
     TDeviceSimulator device({{ReplyResend, ReplyResend, ReplyResend, ReplyResend}});
-    DeviceInfo.ComPort = ComPortNumberOf(device.PortPath());
+    FindDevice(device);
     Write();
     EXPECT_EQ(device.Records().size(), 4u);
     EXPECT_EQ(Memo().last(), "User complexes updating error occurred");

@@ -27,7 +27,6 @@ class DeviceLinkTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        FPrevious = DevicePlatform();
         WriteSettings("English");
         PointAt(Tree);
         TIniFile(ExePath("product.ini"))
@@ -36,17 +35,7 @@ protected:
                              .arg(RuvoSerial, RuvoRSerial, SarvuSerial));
         Start();
     }
-    void TearDown() override {
-        AppTest::TearDown();
-        SetDevicePlatform(FPrevious);
-    }
-
-    // The device search of the program looks into tree from now on.
-    void PointAt(const TFakeSysfs& tree) {
-        TIniFile product(ExePath("product.ini"));
-        product.WriteString("Product", "SysfsRoot", tree.Sysfs());
-        product.WriteString("Product", "DeviceNodeRoot", tree.Nodes());
-    }
+    void PointAt(const TFakeSysfs& tree) { PointDeviceSearchAt(tree); }
     static void AddStm(TFakeSysfs& tree, const QString& tty, const QString& serial) {
         tree.AddPort({tty, "0483", "5740", serial, "STM32 Virtual ComPort"});
     }
@@ -88,9 +77,6 @@ protected:
 
     TFakeSysfs Tree;
     std::vector<std::unique_ptr<TDeviceSimulator>> Simulators;
-
-private:
-    TDevicePlatform FPrevious;
 };
 
 const QColor Green(0, 128, 0);

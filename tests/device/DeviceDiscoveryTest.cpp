@@ -65,6 +65,9 @@ TEST_F(DeviceDiscoveryTest, StmDeviceGetsModelAndBoardOfItsSerialNumberAndItsPor
         << info.FriendlyName.toStdString();
     EXPECT_TRUE(info.FriendlyName.endsWith(QString("(COM%1)").arg(info.ComPort)));
     EXPECT_EQ(ComPortNode(info.ComPort), Tree.NodeOf("ttyACM0"));
+    // What tells the device behind the node from one plugged in there later.
+    EXPECT_EQ(info.UsbDevice,
+              (TUsbIdentity{"0483", "5740", RuvoSerial, "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.1"}));
     // The same node keeps its number in a later search.
     EXPECT_EQ(Find().ComPort, info.ComPort);
 }
@@ -116,6 +119,8 @@ TEST_F(DeviceDiscoveryTest, DeviceBehindAHubIsKnownByItsOwnIds) {
     EXPECT_EQ(ftdi.Model, "Kavrel Vasko"); // the product string of the FTDI device, not of the hub
     EXPECT_EQ(ftdi.Mcu, "x64D4");
     EXPECT_EQ(ComPortNode(ftdi.ComPort), tree.NodeOf("ttyUSB0"));
+    EXPECT_EQ(ftdi.UsbDevice,
+              (TUsbIdentity{"0403", "6015", "DK0ABCDE", "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.2"}));
 }
 
 TEST_F(DeviceDiscoveryTest, FirstKnownDeviceInNodeOrderWins) {

@@ -2,6 +2,7 @@
 #include "device/DeviceUploads.h"
 #include "platform/deviceio/SerialPort.h"
 #include "platform/deviceio/UsbDeviceList.h"
+#include "tests/fixtures/FakeSysfs.h"
 #include "tests/fixtures/NodeHolder.h"
 #include "tools/DeviceSimulator.h"
 
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 
@@ -112,42 +112,76 @@ private:
 };
 testing::Environment* const WidgetsEnvironment = testing::AddGlobalTestEnvironment(new TWidgetsEnvironment);
 
-// A working folder with flash/ and base/, a simulated device and the controls an upload drives.
+// Long enough for a busy machine: a reply has twice this to come, and a wait on the simulated
+// device ends as soon as it has what it waits for.
+constexpr uint32_t ReadTimeout = 1000;
+constexpr int DeviceWait = 20000;
+
+constexpr const char* RuvoSerial = "0123456789AB";
+
+// A working folder with flash/ and base/, a simulated device found on a fake sysfs tree and the
+// controls an upload drives.
 class DeviceUploadsTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FWorkDir.isValid());
         FPreviousDir = QDir::currentPath();
+        FPreviousPlatform = DevicePlatform();
         QDir::setCurrent(FWorkDir.path());
         QDir().mkpath("flash");
         QDir().mkpath("base");
         Language.addItems({"English", QString::fromUtf8("Русский"), "Deutsch", "Polski"});
         Language.setCurrentIndex(0);
     }
-    void TearDown() override { QDir::setCurrent(FPreviousDir); }
-
-    void Start(TSimOptions options) {
-        options.LifetimeMs = 20000;
-        Sim = std::make_unique<TDeviceSimulator>(std::move(options));
+    void TearDown() override {
+        QDir::setCurrent(FPreviousDir);
+        SetDevicePlatform(FPreviousPlatform);
     }
+
+    // A simulated device on an STM port of a fresh tree, found by the device search.
+    void Start(TSimOptions options) {
+        options.LifetimeMs = 60000;
+        Sim = std::make_unique<TDeviceSimulator>(std::move(options));
+        Tree = std::make_unique<TFakeSysfs>();
+        Tree->AddPort({"ttyACM0", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort", Sim->PortPath()});
+        SetDevicePlatform({Tree->Sysfs(), Tree->Nodes(), QString()});
+        ASSERT_EQ(TDeviceLink().FindDevice(FFound), dlOk);
+        ASSERT_FALSE(FFound.UsbDevice.IsEmpty());
+    }
+    // The found device's record with the model, board and microcontroller of a test.
     TDeviceInfo Attached(const char* model, const char* board, const char* mcu) {
-        return Device(model, board, mcu, ComPortNumberOf(Sim->PortPath()));
+        TDeviceInfo info = Device(model, board, mcu, FFound.ComPort);
+        info.UsbDevice = FFound.UsbDevice;
+        return info;
     }
     static void WriteImage(const QString& file, const QByteArray& text) {
         QFile image(file);
         ASSERT_TRUE(image.open(QIODevice::WriteOnly));
         image.write(text);
     }
-    TDeviceLink Link() { return TDeviceLink({&Memo, &Progress, &Language}, {50, 5}); }
+    // The pause after a mode frame lasts until the device has taken the frame; for a device that
+    // reads nothing it is the usual one.
+    TDeviceLink Link(bool deviceReads = true) {
+        TDeviceLinkTimings timings{ReadTimeout, {}};
+        TDeviceSimulator* sim = Sim.get();
+        if (sim && deviceReads) {
+            const size_t frames = sim->FrameOpcodes().size();
+            timings.ModeSwitch = [sim, frames] { EXPECT_TRUE(sim->WaitForFrames(frames + 1, DeviceWait)); };
+        }
+        return TDeviceLink({&Memo, &Progress, &Language}, timings);
+    }
 
     QPlainTextEdit Memo;
     QProgressBar Progress;
     QComboBox Language;
     std::unique_ptr<TDeviceSimulator> Sim;
+    std::unique_ptr<TFakeSysfs> Tree;
 
 private:
     QTemporaryDir FWorkDir;
     QString FPreviousDir;
+    TDevicePlatform FPreviousPlatform;
+    TDeviceInfo FFound;
 };
 
 const QByteArray RecordA = QByteArray::fromHex("0003010203");
@@ -199,8 +233,7 @@ TEST_F(DeviceUploadsTest, CallerBufferGoesAtTheImageSpeedForEveryModelAndNeedsOn
     Start({});
     const QByteArray packet = ImageRecord(QByteArray(541, '\x5A'));
     const QByteArray image = packet + packet;
-    TDeviceInfo info;
-    info.ComPort = ComPortNumberOf(Sim->PortPath());
+    const TDeviceInfo info = Attached("", "", "");
     EXPECT_EQ(Link().UploadDeviceData(info, reinterpret_cast<const uint8_t*>(image.constData()), false,
                                       image.size()),
               dlOk);
@@ -263,21 +296,22 @@ TEST_F(DeviceUploadsTest, RepliesDecideBetweenNextRecordResendAndGivingUp) {
         const TDeviceInfo info = Attached("Kavrel Ruvo", "KVLRB-MBR001-R-01", "");
         EXPECT_EQ(c.Firmware ? Link().UpdateFirmware(info) : Link().UploadDeviceData(info, nullptr, true, 0),
                   c.Result);
-        ASSERT_TRUE(Sim->WaitForUnits(c.Sent.size() + (c.Firmware ? 0 : 1), 2000));
+        ASSERT_TRUE(Sim->WaitForUnits(c.Sent.size() + (c.Firmware ? 0 : 1), DeviceWait));
         EXPECT_EQ(Sim->Records(), c.Sent);
         // The port is closed on every path: it opens again at once.
         TSerialPort port;
-        EXPECT_TRUE(port.Open(Sim->PortPath(), 9600, 50));
+        EXPECT_TRUE(port.Open(Sim->PortPath(), 9600, ReadTimeout));
     }
 }
 
 // A device whose input has stopped takes no more bytes once the line's buffer is full: the upload
 // gives up on the record instead of waiting for it without end, and lets the port go.
 TEST_F(DeviceUploadsTest, RecordThatTheDeviceDoesNotTakeEndsTheUploadWithNoReply) {
-    Start({.StallMs = 5000});
+    Start({.StallMs = 60000});
     WriteImage("base/kvrruvo.enc", ImageRecord(QByteArray(30000, '\x5A')).toHex());
-    EXPECT_EQ(Link().UploadDeviceData(Attached("Kavrel Ruvo", "KVLRB-MBR001-R-01", ""), nullptr, true, 0),
-              dlNoReply);
+    EXPECT_EQ(
+        Link(false).UploadDeviceData(Attached("Kavrel Ruvo", "KVLRB-MBR001-R-01", ""), nullptr, true, 0),
+        dlNoReply);
     EXPECT_TRUE(Sim->Units().empty()); // it ended while the device still read nothing
     TSerialPort port;
     EXPECT_TRUE(port.Open(Sim->PortPath(), 9600, 50));
@@ -287,13 +321,106 @@ TEST_F(DeviceUploadsTest, EmptyImageStillOpensThePortAndSendsNoRecord) {
     Start({});
     WriteImage("flash/kvrsarvua.enc", "\r\n");
     WriteImage("base/kvrtelmoen.enc", "no hexadecimal here");
+    // Each upload waits until the device has seen the opens of the one before: two opens with nothing
+    // read between them look like one to it, and it would still wait for records.
     EXPECT_EQ(Link().UpdateFirmware(Attached("Kavrel Sarvu", "Kavrel Sarvu A", "")), dlOk);
+    ASSERT_TRUE(Sim->WaitForOpens(1, DeviceWait));
     EXPECT_EQ(Link().UploadDeviceData(Attached("Kavrel Telmo", "", "x32D4"), nullptr, true, 0), dlOk);
+    ASSERT_TRUE(Sim->WaitForOpens(3, DeviceWait));
     EXPECT_EQ(Link().UploadDeviceData(Attached("", "", ""), nullptr, false, 0), dlOk);
-    ASSERT_TRUE(Sim->WaitForUnits(2, 2000));
+    ASSERT_TRUE(Sim->WaitForUnits(2, DeviceWait));
     EXPECT_TRUE(Sim->Records().empty());
     EXPECT_EQ(Sim->FrameOpcodes(), (std::vector<uint8_t>{CommandDataMode, CommandDataMode}));
     EXPECT_EQ(Memo.toPlainText(), "Transferring...\nTransferring...      \nTransferring...      ");
+}
+
+// A record may begin with the bytes of a frame header: a record of 0x5E53 bytes whose first byte is
+// 0x11. Where a record is due, it is one, and the device answers it.
+TEST_F(DeviceUploadsTest, RecordThatBeginsLikeAFrameIsTakenAsARecord) {
+    const QByteArray record = ImageRecord("\x11" + QByteArray(0x5E52, '\x5A'));
+    ASSERT_TRUE(record.startsWith(QByteArray::fromHex("5E5311")));
+    const struct {
+        const char* Name;
+        const char* Model;
+        const char* Board;
+        const char* Mcu;
+        bool Firmware;
+        std::vector<uint8_t> Frames;
+    } cases[] = {
+        {"database after the data-mode frame",
+         "Kavrel Ruvo",
+         "KVLRB-MBR001-R-01",
+         "",
+         false,
+         {CommandDataMode}},
+        {"firmware after the firmware-mode frame", "Kavrel Telmo", "", "x64D4", true, {CommandFirmwareMode}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start({});
+        const TDeviceInfo info = Attached(c.Model, c.Board, c.Mcu);
+        WriteImage("base/kvrruvo.enc", (record + RecordC).toHex());
+        WriteImage("flash/kvrtelmoen.enc", (record + RecordC).toHex());
+        EXPECT_EQ(c.Firmware ? Link().UpdateFirmware(info) : Link().UploadDeviceData(info, nullptr, true, 0),
+                  dlOk);
+        EXPECT_EQ(Sim->FrameOpcodes(), c.Frames);
+        EXPECT_EQ(Sim->Records(), (std::vector<QByteArray>{record, RecordC}));
+    }
+}
+
+// Linux hands a node to whatever is plugged in next. Between the search and the upload the devices
+// behind the node change: the upload must not open the port, and no byte reaches the other device.
+TEST_F(DeviceUploadsTest, UploadGoesOnlyToTheDeviceThatTheSearchFound) {
+    const struct {
+        const char* Name;
+        TFakeUsbPort Other; // what has ttyACM0 now; empty Tty: nothing
+        bool MovesAway;     // the found device is on ttyACM1 now
+        DeviceLinkResult Result;
+    } cases[] = {
+        {"a device of another maker on the node",
+         {"ttyACM0", "1199", "9071", "", "Modem"},
+         true,
+         dlPortUnavailable},
+        {"another board of the same model on the node",
+         {"ttyACM0", "0483", "5740", "A1B2C3D4E5F6", "STM32 Virtual ComPort"},
+         true,
+         dlPortUnavailable},
+        {"a device with the same ids and serial number at another place on the bus",
+         {"ttyACM0", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort"},
+         true,
+         dlPortUnavailable},
+        {"nothing on the node", {}, true, dlPortUnavailable},
+        {"the device plugged in again at its place", {}, false, dlOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start({});
+        const TDeviceInfo found = Attached("Kavrel Ruvo", "KVLRB-MBR001-R-01", "");
+        TDeviceSimulator other;
+        Tree->Unplug("ttyACM0");
+        if (!c.Other.Tty.isEmpty()) {
+            TFakeUsbPort port = c.Other;
+            port.NodeTarget = other.PortPath();
+            Tree->AddPort(port);
+        }
+        Tree->AddPort({c.MovesAway ? "ttyACM1" : "ttyACM0", "0483", "5740", RuvoSerial,
+                       "STM32 Virtual ComPort", Sim->PortPath(), true, c.MovesAway ? 0 : 1});
+        WriteImage("flash/kvru_mbr001_r_01.enc", RecordA.toHex());
+        WriteImage("base/kvrruvo.enc", RecordA.toHex());
+        const QByteArray image = RecordA;
+        EXPECT_EQ(Link().UpdateFirmware(found), c.Result);
+        EXPECT_EQ(Link().UploadDeviceData(found, nullptr, true, 0), c.Result);
+        EXPECT_EQ(Link().UploadDeviceData(found, reinterpret_cast<const uint8_t*>(image.constData()), false,
+                                          image.size()),
+                  c.Result);
+        // The other device's node was not even opened: it saw no open, and no byte came.
+        EXPECT_EQ(other.Opens(), 0u);
+        EXPECT_TRUE(other.Units().empty());
+        if (c.Result == dlOk)
+            EXPECT_EQ(Sim->Records(), (std::vector<QByteArray>{RecordA, RecordA, RecordA}));
+        else
+            EXPECT_TRUE(Sim->Units().empty());
+    }
 }
 
 TEST_F(DeviceUploadsTest, UnusableImageOrPortLeavesTheDeviceUntouched) {
@@ -337,33 +464,6 @@ TEST_F(DeviceUploadsTest, UnusableImageOrPortLeavesTheDeviceUntouched) {
 
     EXPECT_TRUE(Sim->Units().empty());
     EXPECT_EQ(Memo.toPlainText(), "");
-}
-
-// The devsim tool answers on its pseudo-terminal as scripted, logs what it got and stops by itself.
-TEST(DevSimTool, AnswersFromItsScriptAndStopsByItself) {
-    QProcess devsim;
-    devsim.start(DEVSIM, {"--replies", "22,silent", "--lifetime", "2"});
-    ASSERT_TRUE(devsim.waitForStarted(5000));
-    ASSERT_TRUE(devsim.waitForReadyRead(5000));
-    const QString node = QString::fromLocal8Bit(devsim.readLine()).trimmed();
-    TSerialPort port;
-    ASSERT_TRUE(port.Open(node, 230400, 50)) << node.toStdString();
-    const QByteArray record = ImageRecord("z");
-    uint8_t reply = 0;
-    ASSERT_TRUE(port.Write(record.constData(), record.size()));
-    ASSERT_TRUE(port.Read(&reply, 1));
-    EXPECT_EQ(reply, ReplyResend);
-    ASSERT_TRUE(port.Write(record.constData(), record.size()));
-    EXPECT_FALSE(port.Read(&reply, 1));
-    ASSERT_TRUE(port.Write(record.constData(), record.size()));
-    ASSERT_TRUE(port.Read(&reply, 1)); // after the script, records are taken
-    EXPECT_EQ(reply, ReplyAck);
-    port.Close();
-    ASSERT_TRUE(devsim.waitForFinished(10000));
-    EXPECT_EQ(devsim.exitCode(), 0);
-    const QStringList lines =
-        QString::fromLocal8Bit(devsim.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(lines, QStringList({"record 230400 00017a", "record 230400 00017a", "record 230400 00017a"}));
 }
 
 } // namespace

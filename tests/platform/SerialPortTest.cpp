@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr uint32_t ShortTimeout = 50; // ms; a silent line gives up after twice this for one byte
+// ms; a reply has twice this to come, long enough for a busy machine
+constexpr uint32_t ShortTimeout = 1000;
 
 using TClock = std::chrono::steady_clock;
 
@@ -180,19 +181,20 @@ TEST_P(TimedAnswerRead, ReadsWhatComesWithinTheTotalAndTheInterval) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, TimedAnswerRead,
     testing::Values(
-        // One byte may come as late as t after the first t: here at 1.5 t.
-        TTimedAnswerCase{"LateByteWithinTheTotal", QByteArray::fromHex("11"), 750, 0, 500, true},
-        // Before the first byte the interval does not count, only the total.
-        TTimedAnswerCase{"FirstByteAfterMoreThanTheInterval", QByteArray::fromHex("1E9746"), 400, 0, 300,
+        // The margins are a second or more either way, so that a busy machine does not turn the outcome.
+        // One byte may come as late as t after the first t: here at 1.33 t of 2 t.
+        TTimedAnswerCase{"LateByteWithinTheTotal", QByteArray::fromHex("11"), 2000, 0, 1500, true},
+        // Before the first byte the interval does not count, only the total (4 t here).
+        TTimedAnswerCase{"FirstByteAfterMoreThanTheInterval", QByteArray::fromHex("1E9746"), 800, 0, 500,
                          true},
-        TTimedAnswerCase{"GapShorterThanTheInterval", QByteArray::fromHex("1E97"), 0, 100, 300, true},
-        // Well inside the total of 3 t, but more than t between the two bytes.
-        TTimedAnswerCase{"GapLongerThanTheInterval", QByteArray::fromHex("1E97"), 0, 500, 300, false}),
+        TTimedAnswerCase{"GapShorterThanTheInterval", QByteArray::fromHex("1E97"), 0, 200, 1000, true},
+        // Well inside the total of 3 t, but twice t between the two bytes.
+        TTimedAnswerCase{"GapLongerThanTheInterval", QByteArray::fromHex("1E97"), 0, 2000, 1000, false}),
     [](const testing::TestParamInfo<TTimedAnswerCase>& info) { return std::string(info.param.Name); });
 
 // A device whose input has stopped: the line's buffer fills and nothing more goes out.
 TEST(SerialPortWrite, WriteThatTheLineDoesNotTakeGivesUpAfterTheTimeItsBytesNeed) {
-    TDeviceSimulator device({.StallMs = 5000});
+    TDeviceSimulator device({.LifetimeMs = 60000, .StallMs = 60000});
     TSerialPort port;
     ASSERT_TRUE(port.Open(device.PortPath(), 921600, ShortTimeout));
     const QByteArray record = ImageRecord(QByteArray(65535, '\x5A'));
@@ -203,6 +205,22 @@ TEST(SerialPortWrite, WriteThatTheLineDoesNotTakeGivesUpAfterTheTimeItsBytesNeed
     EXPECT_TRUE(device.Units().empty()); // it gave up while the device still read nothing
     EXPECT_TRUE(port.Close());
     EXPECT_TRUE(port.Open(device.PortPath(), 9600, ShortTimeout));
+}
+
+// A pseudo-terminal does not drain on close: what the last open wrote may still be on its way to
+// the device when the port opens again, and the open must not throw it away.
+TEST(SerialPortReopen, WhatWasWrittenBeforeACloseStillReachesTheDevice) {
+    // Each open looks through /proc for other holders: on a busy machine the loop takes long.
+    TDeviceSimulator device({.LifetimeMs = 600000});
+    const TCommandFrame frame = DeviceCommandFrame(CommandIdentify);
+    constexpr size_t Opens = 300;
+    for (size_t i = 0; i < Opens; ++i) {
+        TSerialPort port;
+        ASSERT_TRUE(port.Open(device.PortPath(), 9600, ShortTimeout));
+        ASSERT_TRUE(port.Write(frame.data(), frame.size()));
+    }
+    EXPECT_TRUE(device.WaitForFrames(Opens, 60000));
+    EXPECT_EQ(device.FrameOpcodes(), std::vector<uint8_t>(Opens, CommandIdentify));
 }
 
 class ShortAnswerSerialPortTest : public SerialPortTest {
