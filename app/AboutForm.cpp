@@ -2,9 +2,9 @@
 
 #include "core/AppPaths.h"
 #include "core/ProductSettings.h"
+#include "platform/base/VersionInfo.h"
 #include "platform/widgets/PlainText.h"
 #include "platform/widgets/Styles.h"
-#include "platform/base/VersionInfo.h"
 
 #include "ui_AboutForm.h"
 

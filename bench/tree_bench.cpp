@@ -6,9 +6,9 @@
 #include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
 #include "library/ProgramTree.h"
+#include "platform/base/IniFile.h"
 #include "platform/database/DbConnection.h"
 #include "platform/widgets/Dialogs.h"
-#include "platform/base/IniFile.h"
 #include "tools/MakeDb.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #include "core/LanguageTexts.h"
 
-#include "platform/widgets/FileDialog.h"
 #include "platform/base/IniFile.h"
+#include "platform/widgets/FileDialog.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -6,10 +6,10 @@
 #include "core/LanguageTexts.h"
 #include "core/ProductSettings.h"
 #include "core/UnitGlobals.h"
+#include "platform/base/IniFile.h"
 #include "platform/widgets/DataSource.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/Handlers.h"
-#include "platform/base/IniFile.h"
 #include "platform/widgets/PlainText.h"
 #include "platform/widgets/Styles.h"
 

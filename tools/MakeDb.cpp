@@ -1,7 +1,7 @@
 #include "tools/MakeDb.h"
 
-#include "platform/database/DbConnection.h"
 #include "platform/base/IniFile.h"
+#include "platform/database/DbConnection.h"
 #include "tools/SampleLibrary.h"
 
 #include <QDir>
