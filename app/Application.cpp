@@ -41,6 +41,7 @@ int WinMain(int argc, char** argv) {
         TMainForm mainForm;
         TAboutForm aboutForm(&mainForm);
         TEditProgramForm editProgramForm(&mainForm);
+        mainForm.ConnectEditor(editProgramForm);
         mainForm.show();
         application.exec();
     } catch (const std::exception& error) {

@@ -9,6 +9,7 @@
 #include "core/AppPaths.h"
 #include "core/DatabaseConnections.h"
 #include "core/LanguageTexts.h"
+#include "core/Languages.h"
 #include "core/ProductSettings.h"
 #include "core/UnitGlobals.h"
 #include "device/DeviceComplexes.h"
@@ -54,7 +55,8 @@ constexpr int SplitViewOpenedWidth = 240;
 constexpr int SplitViewCompactWidth = 60;
 constexpr int SplitViewOpenAbove = 640;
 constexpr const char* ActiveButtonStyle = "Tablet Light";
-constexpr int ComplexPage = 1;
+// The pages in the order of the side bar's buttons, whose "Tag" is the page.
+enum : int { DevicePage = 0, ComplexPage = 1, SettingsPage = 2, HelpPage = 3 };
 constexpr int NavigationButtonHeight = 150;
 // A complex's caption in the icon lists wraps at this width: a few words a line, and the narrowest
 // list at the minimum window size still holds one whole item.
@@ -77,7 +79,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     ShowLabelsAsPlainText(this);
     ShowToolTipsAsPlainText();
     MainForm = this;
-    EditorHost = this;
     ui->PageControl->tabBar()->hide();
     // The window manager draws the title bar here; an empty panel of our own would only be a band.
     ui->TitleBarPanel1->hide();
@@ -124,12 +125,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(ui->btnSettingsTestButton, &QPushButton::clicked, this,
             Guarded([this] { btnSettingsTestButtonClick(); }));
 
-    // Update check.
     connect(ui->btnDownloadUpdate, &QPushButton::clicked, this,
             Guarded([this] { btnDownloadUpdateClick(); }));
     connect(ui->btnInstallUpdate, &QPushButton::clicked, this, Guarded([this] { btnInstallUpdateClick(); }));
 
-    // Device link.
     connect(ui->btnFindDevice, &QPushButton::clicked, this, Guarded([this] { btnFindDeviceClick(); }));
     connect(ui->btnUpdateFirmware, &QPushButton::clicked, this,
             Guarded([this] { btnUpdateFirmwareClick(); }));
@@ -148,7 +147,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(ui->btnDeleteProgramFromDB, &QToolButton::clicked, this,
             Guarded([this] { btnDeleteProgramFromDBClick(); }));
 
-    // Complexes.
     connect(ui->DBTreeView, &QTreeWidget::itemDoubleClicked, this, Guarded([this] { DBTreeViewDblClick(); }));
     connect(ui->btnCreateComplex, &QToolButton::clicked, this, Guarded([this] { btnCreateComplexClick(); }));
     connect(ui->lvCurrentComplex, &QTreeWidget::itemClicked, this,
@@ -180,7 +178,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     for (const auto& [name, handler] : menuItems)
         if (QAction* item = PopupMenuUserComplexes->findChild<QAction*>(name))
             connect(item, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
-    // Complex files.
     if (QAction* item = PopupMenuUserComplexes->findChild<QAction*>("PopupMenuItemExport"))
         connect(item, &QAction::triggered, this, Guarded([this] { popupUserComplexesExportClick(); }));
     connect(ui->btnExportUserComplexes, &QToolButton::clicked, this,
@@ -192,7 +189,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(ui->btnPrintUserComplex, &QToolButton::clicked, this,
             Guarded([this] { btnPrintUserComplexClick(); }));
 
-    // Device complexes.
     connect(ui->lvT1UserComplexes, &QListWidget::itemClicked, this,
             Guarded([this] { lvT1UserComplexesClick(); }));
     connect(ui->lvT1UserComplexes, &QListWidget::itemDoubleClicked, this,
@@ -224,8 +220,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
 TMainForm::~TMainForm() {
     if (MainForm == this)
         MainForm = nullptr;
-    if (EditorHost == this)
-        EditorHost = nullptr;
 }
 
 QList<QPushButton*> TMainForm::NavigationButtons() const {
@@ -234,7 +228,7 @@ QList<QPushButton*> TMainForm::NavigationButtons() const {
 
 void TMainForm::FormCreate() {
     ui->PageControl->blockSignals(true);
-    ui->PageControl->setCurrentIndex(0);
+    ui->PageControl->setCurrentIndex(DevicePage);
     ui->PageControl->blockSignals(false);
     ui->DeviceTabMemo->clear();
     ui->ProgramInfoMemo->clear();
@@ -364,14 +358,14 @@ void TMainForm::UpdateActivePage() {
     if (page != ComplexPage)
         SearchDBEditChange();
 
-    if (page < 0 || page > 3)
+    if (page < DevicePage || page > HelpPage)
         return;
     const QList<QPushButton*> buttons = NavigationButtons();
     for (int i = 0; i < buttons.size(); ++i)
         StyleNavigationButton(buttons[i], i == page ? ActiveButtonStyle : QString());
 
     switch (page) {
-    case 0:
+    case DevicePage:
         ui->lvT1UserComplexes->clear();
         ui->lvDeviceComplexes->clear();
         ui->lvComplexInfo->clear();
@@ -387,27 +381,23 @@ void TMainForm::UpdateActivePage() {
         ui->lvCurrentComplex->clear();
         ui->lvT2UserComplexes->clear();
         FillCurrentComplex();
-        if (ui->cboxListOfSections->currentIndex() == 3)
+        if (ui->cboxListOfSections->currentIndex() == UserProgramsSection)
             ShowMyProgramsSearchResults();
         else
             ShowDBProgramsSearchResults();
         FillUserComplexes(ui->lvT2UserComplexes);
         break;
-    case 2:
+    case SettingsPage:
         ui->btnInstallUpdate->setEnabled(false);
         break;
-    case 3:
+    case HelpPage:
         OpenHelpPage();
         break;
     }
 }
 
 void TMainForm::OpenHelpPage() {
-    QString file = "help/Quick_Guide_En.html";
-    if (CurrentLanguage == "Ukrainian")
-        file = "help/Quick_Guide_Ua.html";
-    else if (CurrentLanguage == "Russian")
-        file = "help/Quick_Guide_Ru.html";
+    const QString file = LanguageNamed(CurrentLanguage).HelpPage;
     // Opened afresh on every visit, so an edited page shows at once.
     ui->WebBrowser->clearHistory();
     ui->WebBrowser->setSource(QUrl());
@@ -569,7 +559,8 @@ void TMainForm::btnSettingsTestButtonClick() {
     ui->SettingsMemo->appendPlainText(ExecutableFilePath());
 }
 
-// Update check.
+// ---- update check ----
+
 void TMainForm::btnDownloadUpdateClick() {
     UpdateCheck::CheckForUpdate(ui->SettingsMemo, ui->btnInstallUpdate);
 }
@@ -644,6 +635,15 @@ void TMainForm::DBTreeViewKeyUp() {
 
 void TMainForm::ShowProgramDescription(const QString& name, const QString& frequencyText, bool isProtected) {
     ProgramLibrary::ShowProgramDescription(ui->ProgramInfoMemo, name, frequencyText, isProtected);
+}
+
+void TMainForm::ConnectEditor(TEditProgramForm& editor) {
+    editor.SaveMyProgram = [this](const QString& name, const QString& frequencyText, int frequencyCount,
+                                  int seconds) {
+        return SaveMyProgram(name, frequencyText, frequencyCount, seconds);
+    };
+    editor.ShowMyProgramsSearchResults = [this] { ShowMyProgramsSearchResults(); };
+    editor.BytesToHex = [this](QByteArrayView data) { return BytesToHex(data); };
 }
 
 bool TMainForm::SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
@@ -758,7 +758,6 @@ void TMainForm::btnPrintUserComplexClick() {
 
 // ---- device complexes ----
 
-// Device complexes.
 TDeviceComplexesView TMainForm::DeviceComplexesView() {
     TDeviceComplexesView view;
     view.UserList = ui->lvT1UserComplexes;
@@ -831,7 +830,6 @@ QByteArray TMainForm::BytesToHex(QByteArrayView data) {
 
 // ---- complex files ----
 
-// Complex files.
 void TMainForm::btnExportUserComplexesClick() {
     // The file's text is made in FHexBuffer, as every export's is.
     Complexes::ExportSelectedUserComplex(ComplexesView(),
@@ -855,7 +853,6 @@ void TMainForm::ImportComplexFromFile(const QString& fileName) {
 
 // ---- device link ----
 
-// Device link.
 namespace {
 // The device layers read where sysfs and the device nodes are, and the STM boards, from product.ini.
 void ApplyDeviceSettings() {
@@ -892,7 +889,6 @@ void TMainForm::btnUpdateBaseClick() {
                                    DeviceInfo, {ErrorMessageList, WarningMessageList});
 }
 
-// Device complexes.
 quint32 TMainForm::UploadComplexImage(const TDeviceInfo& device, const QByteArray& image) {
     ApplyDeviceSettings();
     TDeviceLink link({ui->DeviceTabMemo, ui->DeviceProgressBar, ui->cboxFirmwareLanguage});

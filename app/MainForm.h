@@ -27,7 +27,7 @@ class QPoint;
 // Registers the pictures, icons and styles compiled into the program.
 void InitProgramResources();
 
-class TMainForm : public QMainWindow, public TEditorHost {
+class TMainForm : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -45,7 +45,7 @@ public:
     void UpdateDeviceMemoryUsage();
     void FillCurrentComplex();
     void ShowDBProgramsSearchResults();
-    void ShowMyProgramsSearchResults() override;
+    void ShowMyProgramsSearchResults();
 
     TDbConnection FDConnection1; // program database
     TDbConnection FDConnection2; // user database
@@ -61,9 +61,9 @@ public:
 
     // Exchange files: the hexadecimal text of data, kept in FHexBuffer until the next one; no bytes
     // give the empty text and leave the buffer as it is.
-    QByteArray BytesToHex(QByteArrayView data) override;
+    QByteArray BytesToHex(QByteArrayView data);
 
-    // Complex files.
+    // Complex files: a user complex written to a file and read back from one.
     void btnExportUserComplexesClick();
     void popupUserComplexesExportClick();
     void btnImportUserComplexClick();
@@ -89,15 +89,17 @@ public:
     void btnDownloadUpdateClick();
     void btnInstallUpdateClick();
 
-    // Device link.
+    // Device page: finding the device and the uploads of its firmware and database.
     void btnFindDeviceClick();
     void btnUpdateFirmwareClick();
     void btnUpdateBaseClick();
 
     // Program library: the program tree, the description under it and the user's own programs.
     void ShowProgramDescription(const QString& name, const QString& frequencyText, bool isProtected);
-    bool SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
-                       int seconds) override;
+    bool SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount, int seconds);
+    // Lets the program editor store the user's programs here, refresh their list and make its exports'
+    // text in FHexBuffer.
+    void ConnectEditor(TEditProgramForm& editor);
     void cboxListOfSectionsChange();
     void DBTreeViewClick();
     void DBTreeViewKeyDown();
@@ -106,7 +108,7 @@ public:
     void btnEditProgramInDBClick();
     void btnDeleteProgramFromDBClick();
 
-    // Complexes.
+    // Complex page: the complex being built and the user complexes.
     void DBTreeViewDblClick();
     void btnCreateComplexClick();
     void lvCurrentComplexClick();
@@ -125,7 +127,7 @@ public:
     void lvT2UserComplexesContextPopup(const QPoint& globalPos);
     void btnPrintUserComplexClick();
 
-    // Device complexes.
+    // Device page: the complexes meant for the device, and their writing into it.
     void lvT1UserComplexesClick();
     void lvDeviceComplexesClick();
     void lvT1UserComplexesDblClick();
@@ -165,8 +167,7 @@ private:
     QList<QPushButton*> NavigationButtons() const;
     QList<QWidget*> PageFocusStops() const; // the button of the page shown, then the page's controls
     TProgramLibraryView ProgramLibraryView();
-    TComplexesView ComplexesView(); // Complexes.
-    // Device complexes.
+    TComplexesView ComplexesView();
     TDeviceComplexesView DeviceComplexesView();
 
     std::unique_ptr<Ui::TMainForm> ui;

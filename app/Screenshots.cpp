@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     TMainForm window;
     TAboutForm about(&window);
     TEditProgramForm editor(&window);
+    window.ConnectEditor(editor);
     window.resize(DesignSize);
     window.show();
     Ui::TMainForm& ui = *window.Form();

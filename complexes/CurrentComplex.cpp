@@ -17,7 +17,6 @@
 #include <vector>
 
 namespace {
-constexpr int ProtectedSection = 2; // only the third section's tables have fHidden
 
 // The five values of a CurrentComplex row besides its position.
 struct TProgramRow {
@@ -177,8 +176,8 @@ void AppendSelectedProgram(const TComplexesView& view) {
     try {
         view.Tree->setFocus();
         TDbQuery& source = section == UserProgramsSection ? *view.UserQuery : *view.ProgramQuery;
-        const TStoredProgram stored =
-            ReadStoredProgram(source, CurrentSectionTable, data->ProgramNumber, section == ProtectedSection);
+        const TStoredProgram stored = ReadStoredProgram(source, CurrentSectionTable, data->ProgramNumber,
+                                                        section == ProtectedSectionEntry);
         TProgramRow row;
         row.Frequencies = stored.Frequencies;
         row.Name = stored.Name;

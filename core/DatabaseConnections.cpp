@@ -1,5 +1,6 @@
 #include "core/DatabaseConnections.h"
 
+#include "core/Languages.h"
 #include "platform/database/DbConnection.h"
 
 void ConfigureConnection(TDbConnection& connection, const QString& file, const QString& password) {
@@ -15,11 +16,7 @@ void ConfigureConnection(TDbConnection& connection, const QString& file, const Q
 }
 
 QString LanguageSuffix(const QString& language) {
-    if (language == "Ukrainian")
-        return "Ua";
-    if (language == "Russian")
-        return "Ru";
-    return "En";
+    return LanguageNamed(language).TableSuffix;
 }
 
 QString SectionTableName(int section, const QString& language) {

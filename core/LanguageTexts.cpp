@@ -1,5 +1,6 @@
 #include "core/LanguageTexts.h"
 
+#include "core/Languages.h"
 #include "platform/base/IniFile.h"
 #include "platform/widgets/FileDialog.h"
 
@@ -115,26 +116,13 @@ QString ReadLanguageSetting(const QString& settingsFile) {
 }
 
 TLanguageChoice ChooseLanguageFile(const QString& language) {
-    if (language == "Ukrainian")
-        return {"languages/ukrainian.ini", 0};
-    if (language == "English")
-        return {"languages/english.ini", 1};
-    if (language == "Russian")
-        return {"languages/russian.ini", 2};
-    return {"languages/english.ini", 1};
+    const TLanguageFacts& chosen = LanguageNamed(language);
+    return {chosen.File, chosen.ItemIndex};
 }
 
 QString LanguageNameOfItem(int itemIndex) {
-    switch (itemIndex) {
-    case 0:
-        return "Ukrainian";
-    case 1:
-        return "English";
-    case 2:
-        return "Russian";
-    default:
-        return QString();
-    }
+    const TLanguageFacts* language = LanguageOfItem(itemIndex);
+    return language ? QString(language->Name) : QString();
 }
 
 void ApplyLanguageTexts(QWidget* form, const TIniFile& texts) {
@@ -162,16 +150,17 @@ void InstallQtTranslations(int itemIndex) {
     if (installed)
         QCoreApplication::removeTranslator(installed.get());
     installed.reset();
-    const char* code = itemIndex == 0 ? "uk" : itemIndex == 2 ? "ru" : nullptr;
+    const TLanguageFacts* language = LanguageOfItem(itemIndex);
+    if (!language)
+        language = &LanguageNamed("English");
     // The dialogs write dates and sizes in the language's locale; the default locale, and so every
     // number the program writes, stays as it is.
-    SetDialogLocale(itemIndex == 0   ? QLocale(QLocale::Ukrainian, QLocale::Ukraine)
-                    : itemIndex == 2 ? QLocale(QLocale::Russian, QLocale::Russia)
-                                     : QLocale(QLocale::English, QLocale::UnitedStates));
-    if (!code)
+    SetDialogLocale(QLocale(language->Locale, language->Country));
+    if (!language->QtTranslation)
         return;
     auto translator = std::make_unique<QTranslator>();
-    if (translator->load(QString("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (translator->load(QString("qtbase_") + language->QtTranslation,
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(translator.get());
         installed = std::move(translator);
     }

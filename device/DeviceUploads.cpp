@@ -136,7 +136,7 @@ void ShowMessage(const QStringList& list, int entry) {
 
 } // namespace
 
-QString LanguageSuffix(const QString& language) {
+QString FirmwareLanguageSuffix(const QString& language) {
     if (language == "English")
         return "en";
     if (language == QString::fromUtf8("Русский"))
@@ -149,7 +149,7 @@ QString LanguageSuffix(const QString& language) {
 }
 
 std::optional<TImageChoice> ChooseFirmwareImage(const TDeviceInfo& info, const QString& language) {
-    const QString suffix = LanguageSuffix(language);
+    const QString suffix = FirmwareLanguageSuffix(language);
     const auto withLanguage = [&](const char* stem, uint32_t baud) -> std::optional<TImageChoice> {
         if (suffix.isEmpty())
             return std::nullopt;
@@ -190,7 +190,7 @@ std::optional<TImageChoice> ChooseFirmwareImage(const TDeviceInfo& info, const Q
 }
 
 std::optional<TImageChoice> ChooseDeviceDataImage(const TDeviceInfo& info, const QString& language) {
-    const QString suffix = LanguageSuffix(language);
+    const QString suffix = FirmwareLanguageSuffix(language);
     if (info.Model == "Kavrel Ruvo") {
         for (const char* board : {"KVLRB-MBR001-R-01", "KVLRB-MBR002-R-01", "KVLRB-MBR002-R-02",
                                   "KVLRB-MBR003-R-01", "KVLRB-MBR005-R-01"})

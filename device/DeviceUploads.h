@@ -19,7 +19,7 @@ struct TImageChoice {
 };
 
 // The file-name suffix of a firmware language text; empty for a text that is not one of the four.
-QString LanguageSuffix(const QString& language);
+QString FirmwareLanguageSuffix(const QString& language);
 std::optional<TImageChoice> ChooseFirmwareImage(const TDeviceInfo& info, const QString& language);
 std::optional<TImageChoice> ChooseDeviceDataImage(const TDeviceInfo& info, const QString& language);
 

@@ -28,7 +28,6 @@ QString EditedProgramName;
 QString EditedProgramText;
 QStringList EditorErrorMessageList;
 QStringList EditorWarningMessageList;
-TEditorHost* EditorHost = nullptr;
 TEditProgramForm* EditProgramForm = nullptr;
 
 namespace {
@@ -406,7 +405,7 @@ bool TEditProgramForm::btnSaveProgramClick() {
     const TFrequencySummary summary = ParseFrequencyText(*text);
     // The stored total is 32 bits; a larger sum is kept at the largest value rather than wrapped.
     const int seconds = static_cast<int>(std::min<qint64>(summary.TotalSeconds, INT_MAX));
-    return EditorHost && EditorHost->SaveMyProgram(name, *text, summary.Count, seconds);
+    return SaveMyProgram && SaveMyProgram(name, *text, summary.Count, seconds);
 }
 
 void TEditProgramForm::CloseDataset() {
@@ -435,8 +434,8 @@ void TEditProgramForm::done(int) {
 void TEditProgramForm::FormClose() {
     FOpeningPrepared = false;
     CloseDataset();
-    if (EditorHost)
-        EditorHost->ShowMyProgramsSearchResults();
+    if (ShowMyProgramsSearchResults)
+        ShowMyProgramsSearchResults();
 }
 
 // ---- program files ----
@@ -456,8 +455,8 @@ void TEditProgramForm::btnExportFrequenciesClick() {
             ShowError(erepID10);
             return;
         }
-        const THexWriter toHex = [](QByteArrayView frame) {
-            return EditorHost ? EditorHost->BytesToHex(frame) : BytesToHex(frame);
+        const THexWriter toHex = [this](QByteArrayView frame) {
+            return BytesToHex ? BytesToHex(frame) : ::BytesToHex(frame);
         };
         const QByteArray hex =
             EncodeExchangeFile(*content, FProgramFileFormat.Scrambler, FProgramFileFormat.CodePage, toHex);

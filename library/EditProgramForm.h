@@ -50,23 +50,6 @@ namespace Ui {
 class TEditProgramForm;
 }
 
-// What the editor asks of the window that keeps the user's programs: the main window implements it
-// and registers itself in EditorHost while it exists.
-class TEditorHost {
-public:
-    // True when the program was stored; false when the user kept the stored one or storing failed.
-    virtual bool SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
-                               int seconds) = 0;
-    virtual void ShowMyProgramsSearchResults() = 0;
-    // The hexadecimal text of an export, kept by the host until the next one.
-    virtual QByteArray BytesToHex(QByteArrayView data) = 0;
-
-protected:
-    ~TEditorHost() = default;
-};
-
-extern TEditorHost* EditorHost;
-
 class TEditProgramForm : public QDialog {
     Q_OBJECT
 
@@ -74,6 +57,15 @@ public:
     explicit TEditProgramForm(QWidget* parent = nullptr);
     ~TEditProgramForm() override;
     Ui::TEditProgramForm* Form() const { return ui.get(); }
+
+    // What the editor asks of the window that keeps the user's programs; that window sets them. Unset,
+    // nothing is stored, nothing is refreshed and the editor makes the hexadecimal text itself.
+    // True when the program was stored; false when the user kept the stored one or storing failed.
+    std::function<bool(const QString& name, const QString& frequencyText, int frequencyCount, int seconds)>
+        SaveMyProgram;
+    std::function<void()> ShowMyProgramsSearchResults;
+    // The hexadecimal text of an export, kept by the window until the next one.
+    std::function<QByteArray(QByteArrayView data)> BytesToHex;
 
     // Set up the editor before it is shown: for a new program, or for a stored program's name and
     // frequency text.

@@ -15,9 +15,6 @@
 
 namespace {
 
-// Index of the section that keeps protected programs; only its tables have fHidden.
-constexpr int ProtectedSectionIndex = 2;
-
 QString LikePattern(const QString& form) {
     return "%" + form + "%";
 }
@@ -298,7 +295,7 @@ void DescribeSelectedNode(const TProgramLibraryView& view) {
     try {
         view.Tree->setFocus();
         TDbQuery& query = section == UserProgramsSection ? *view.UserQuery : *view.ProgramQuery;
-        const bool withHidden = section == ProtectedSectionIndex;
+        const bool withHidden = section == ProtectedSectionEntry;
         const TStoredProgram program =
             ReadStoredProgram(query, CurrentSectionTable, data->ProgramNumber, withHidden);
         const QString& frequencies = program.Frequencies;

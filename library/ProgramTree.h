@@ -31,6 +31,9 @@ inline constexpr int ProgramNumberRole = Qt::UserRole + 1;
 
 // Entry of the section list that stands for the user programs; 0 to 2 are the program sections.
 inline constexpr int UserProgramsSection = 3;
+// Entry of the section list whose tables keep protected programs, the only ones with fHidden. The list
+// counts from 0, the table names from 1: this entry shows the tables "Section3..".
+inline constexpr int ProtectedSectionEntry = 2;
 inline constexpr const char* UserProgramsTable = "UserPrograms";
 
 // Images of the nodes in the 16-pixel icon list.

@@ -11,7 +11,8 @@ enum class TLanguage { En, Ua, Ru };
 
 inline constexpr int SectionCount = 3;
 inline constexpr TLanguage AllLanguages[] = {TLanguage::En, TLanguage::Ua, TLanguage::Ru};
-// Only the tables of this section have the column fHidden.
+// Only the tables of this section have the column fHidden. Sections are numbered here as in the table
+// names, from 1; the window's section list counts its entries from 0 and shows this one as entry 2.
 inline constexpr int ProtectedSection = 3;
 
 // Row kinds by fLevel.

@@ -137,6 +137,7 @@ protected:
     void OpenNewProgram() {
         StartShown();
         Editor = std::make_unique<TEditProgramForm>(Form.get());
+        Form->ConnectEditor(*Editor);
         Editor->CreateNewProgram();
         Editor->show();
         Editor->activateWindow();

@@ -5,6 +5,7 @@
 #include "ui_AboutForm.h"
 
 #include "core/DatabaseConnections.h"
+#include "core/Languages.h"
 #include "platform/database/DbConnection.h"
 #include "platform/widgets/Handlers.h"
 #include "platform/widgets/Styles.h"
@@ -94,6 +95,24 @@ INSTANTIATE_TEST_SUITE_P(
                     // Names are compared exactly: lower case is another value, which means English.
                     LanguageCase{"english", "languages/english.ini", 1, "En", "help/Quick_Guide_En.html"},
                     LanguageCase{"ukrainian", "languages/english.ini", 1, "En", "help/Quick_Guide_En.html"}));
+
+// Each row of the language table is an item of the window's list, at its position, and names files
+// that ship beside the executable.
+TEST_F(MainWindow, LanguageTableMatchesTheLanguageListAndTheShippedFiles) {
+    Start();
+    ASSERT_EQ(Ui().cboxProgramLanguage->count(), static_cast<int>(Languages().size()));
+    for (int item = 0; item < static_cast<int>(Languages().size()); ++item) {
+        const TLanguageFacts& language = Languages()[item];
+        SCOPED_TRACE(language.Name);
+        EXPECT_EQ(language.ItemIndex, item);
+        EXPECT_EQ(LanguageOfItem(item), &language);
+        EXPECT_EQ(&LanguageNamed(language.Name), &language);
+        EXPECT_TRUE(QFile::exists(ExePath(language.File)));
+        EXPECT_TRUE(QFile::exists(ExePath(language.HelpPage)));
+    }
+    EXPECT_EQ(LanguageOfItem(static_cast<int>(Languages().size())), nullptr);
+    EXPECT_EQ(LanguageOfItem(-1), nullptr);
+}
 
 TEST_F(MainWindow, MissingSectionsAndKeysGiveEmptyTexts) {
     QFile::remove(ExePath("languages/english.ini"));

@@ -53,6 +53,7 @@ protected:
         QTest::mouseClick(Ui().gbtnCreateComplex, Qt::LeftButton);
         Ui().cboxListOfSections->setCurrentIndex(UserProgramsSection);
         Editor = std::make_unique<TEditProgramForm>(Form.get());
+        Form->ConnectEditor(*Editor);
         Dialogs->Shown.clear();
     }
 
@@ -672,6 +673,7 @@ TEST_F(ProgramEditorWindow, WorkingDatabaseThatCannotBeOpened) {
     QDir().mkpath(WorkPath("db/programDB.db"));
     Dialogs->Shown.clear();
     Editor = std::make_unique<TEditProgramForm>(Form.get());
+    Form->ConnectEditor(*Editor);
     EXPECT_EQ(Shown(), QStringList{"message: " + Error(0)});
     Dialogs->Shown.clear();
     OpenNew();
@@ -706,6 +708,7 @@ TEST_P(ProgramEditorWorkingFile, MissingAtStartIsMade) {
     }
     Dialogs->Shown.clear();
     Editor = std::make_unique<TEditProgramForm>(Form.get());
+    Form->ConnectEditor(*Editor);
     OpenNew();
     TypeProgram("P", "300", {{"1", 300}});
     Ed().btnOk->click();
@@ -1075,6 +1078,7 @@ TEST_F(ProgramEditorWindow, ExportWithAnUnknownCodePageKeepsTheFile) {
     Start();
     TIniFile(ExePath("product.ini")).WriteString("Product", "CodePage", "no-such-code-page");
     Editor = std::make_unique<TEditProgramForm>(Form.get());
+    Form->ConnectEditor(*Editor);
     OpenNew();
     TypeProgram("P", "300", {{"1", 300}});
     WriteFile(WorkPath("P.kvp"), "kept");

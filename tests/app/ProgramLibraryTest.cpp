@@ -579,6 +579,7 @@ TEST_F(ProgramLibraryWindow, ADoubleClickDescribesOnce) {
 TEST_F(ProgramLibraryWindow, ClickAndEditGiveTheTreeTheFocus) {
     StartOnComplexPage();
     TEditProgramForm editor(Form.get());
+    Form->ConnectEditor(editor);
     TEditorProbe probe(&editor);
     QApplication::setActiveWindow(Form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
@@ -717,6 +718,7 @@ TEST_F(ProgramLibraryWindow, SaveFailureShowsItsMessage) {
 TEST_F(ProgramLibraryWindow, EditAndDeleteOnlyAmongTheUserPrograms) {
     StartOnComplexPage();
     TEditProgramForm editor(Form.get());
+    Form->ConnectEditor(editor);
     TEditorProbe probe(&editor);
     // Number 1 is also the first program of the section shown.
     AddUserProgram(1, "Mine", "[300] 1; 2;.");
@@ -763,6 +765,7 @@ TEST_F(ProgramLibraryWindow, EditAndDeleteOnlyAmongTheUserPrograms) {
 TEST_F(ProgramLibraryWindow, ClosingTheEditorRefillsOnlyTheUserPrograms) {
     StartOnComplexPage();
     TEditProgramForm editor(Form.get());
+    Form->ConnectEditor(editor);
     TEditorProbe probe(&editor);
     AddUserProgram(1, "Mine", "[300] 1; 2;.");
     const QStringList sectionPrograms = ProgramNames();
@@ -787,6 +790,7 @@ TEST_F(ProgramLibraryWindow, ClosingTheEditorRefillsOnlyTheUserPrograms) {
 TEST_F(ProgramLibraryWindow, EditAndDeleteFailures) {
     StartOnComplexPage();
     TEditProgramForm editor(Form.get());
+    Form->ConnectEditor(editor);
     TEditorProbe probe(&editor);
     AddUserProgram(1, "Mine", "[300] 1;.");
     ChooseSection(UserProgramsSection);

@@ -70,6 +70,7 @@ TEST_F(Screen, WindowsShowTheirCaptionsAndTheProgramIcon) {
     Form->show();
     TAboutForm about(Form.get());
     TEditProgramForm editor(Form.get());
+    Form->ConnectEditor(editor);
     about.show();
     editor.show();
     QCoreApplication::processEvents();

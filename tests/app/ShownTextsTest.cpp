@@ -94,6 +94,7 @@ TEST_F(ShownTexts, LabelsOfTheProgramEditor) {
     WriteEnglish("Labels", "lepID2", EndlessPicture);
     Start();
     TEditProgramForm editor(Form.get());
+    Form->ConnectEditor(editor);
     editor.show();
     ExpectDrawnAsWritten(editor.Form()->lblFrequencies, Bold);
     ExpectDrawnAsWritten(editor.Form()->lblProgramName, EndlessPicture);
