@@ -86,6 +86,8 @@ result=$(find $existing -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.in' 
         if (to in known) {
             if ((from, to) in allowed) print from, to
             else print "error: " file ": " from "/ may not include " to "/ (not on its line in README.md)"
+        } else if (to == "platform") {
+            print "error: " file ": includes platform/ outside its four layers"
         } else if (delim == "\"") {
             # A quoted include names a header of this tree; an angle one may be a system header.
             print "error: " file ": includes the unknown folder " to "/"

@@ -39,6 +39,7 @@ platform layer sideways|platform/database/Db.cpp|#include "platform/widgets/Dial
 platform layer upward|platform/base/Ini.cpp|#include <platform/database/DbConnection.h>|fail|platform/base/Ini.cpp
 unknown folder included|core/Paths.cpp|#include "gadgets/Gadget.h"|fail|core/Paths.cpp
 unknown source folder|gadgets/Gadget.cpp|#include "core/Shared.h"|fail|gadgets/ holds sources
+platform without its layer|core/Paths.cpp|#include <platform/IniFile.h>|fail|core/Paths.cpp
 loose file in platform|platform/Loose.cpp|#include "platform/base/IniFile.h"|fail|platform/Loose.cpp
 CASES
 
