@@ -5,6 +5,7 @@
 #include "core/ImageCollections.h"
 #include "core/ProductSettings.h"
 #include "core/UnitGlobals.h"
+#include "library/ExportFileChoice.h"
 #include "library/IntegerText.h"
 #include "platform/database/DbConnection.h"
 #include "platform/widgets/Dialogs.h"

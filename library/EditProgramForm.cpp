@@ -6,6 +6,7 @@
 #include "core/LanguageTexts.h"
 #include "core/ProductSettings.h"
 #include "core/UnitGlobals.h"
+#include "library/ExportFileChoice.h"
 #include "platform/base/IniFile.h"
 #include "platform/widgets/DataSource.h"
 #include "platform/widgets/Dialogs.h"

@@ -3,8 +3,6 @@
 #include "crypto/Md5Hash.h"
 #include "platform/base/CodePage.h"
 
-#include "platform/widgets/Dialogs.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -194,18 +192,4 @@ std::optional<TExchangeBytes> ReadExchangeFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return ReadExchangeBytes(file);
-}
-
-QString ChooseExportFile(const QString& filter, const QString& suggestedName, const QString& extension) {
-    TDialogs& dialogs = TDialogs::Instance();
-    QString path = dialogs.SaveFileName(QString(), filter, suggestedName);
-    if (path.isEmpty())
-        return path;
-    if (!path.endsWith(extension, Qt::CaseInsensitive))
-        path += extension;
-    const QFileInfo file(path);
-    if (file.exists() &&
-        !dialogs.Confirm(QString("%1 already exists.\nDo you want to replace it?").arg(file.fileName())))
-        return QString();
-    return path;
 }

@@ -99,8 +99,3 @@ TExchangeFileReading DecodeExchangeFile(const TExchangeBytes& bytes, const TExch
 // The bytes of the exchange file at path; none when it is not a regular file (reading a pipe or a
 // device would wait for ever) or cannot be opened.
 std::optional<TExchangeBytes> ReadExchangeFile(const QString& path);
-
-// The file that an export writes: the name chosen in the save dialog with the extension added unless
-// it ends in it already. When that file exists the user is asked whether to replace it, by its own
-// name. Empty when the dialog is cancelled or the user keeps the file.
-QString ChooseExportFile(const QString& filter, const QString& suggestedName, const QString& extension);

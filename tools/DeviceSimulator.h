@@ -24,9 +24,9 @@
 constexpr int SimSilent = -1; // a script entry: the record gets no reply at all
 
 struct TSimOptions {
-    std::vector<int> Replies;    // the answer to each record received, in order (resends count)
+    std::vector<int> Replies{};  // the answer to each record received, in order (resends count)
     int DefaultReply = ReplyAck; // after the script: a byte, or SimSilent
-    QByteArray Signature;        // answer to the identify frame; may be shorter than 3 bytes
+    QByteArray Signature{};      // answer to the identify frame; may be shorter than 3 bytes
     int LifetimeMs = 30000;      // the simulator stops by itself after this
     // Timing of every answer: its first byte comes this long after the frame or record, each further
     // byte ReplyGapMs after the one before.

@@ -32,7 +32,7 @@ QByteArray ElfSection(QFile& file, const char* wanted) {
         Elf64_Shdr section;
         if (!ReadAt(file, header.e_shoff + qint64(i) * sizeof(Elf64_Shdr), &section))
             return {};
-        if (section.sh_name + wantedLength > names.sh_size)
+        if (Elf64_Xword(section.sh_name) + Elf64_Xword(wantedLength) > names.sh_size)
             continue;
         QByteArray name(wantedLength, '\0');
         if (!ReadAt(file, names.sh_offset + section.sh_name, name.data(), wantedLength))

@@ -7,6 +7,7 @@
 #include "library/ExchangeFile.h"
 #include "library/FrequencyText.h"
 #include "platform/database/DbConnection.h"
+#include "tests/fixtures/QueryRows.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -92,24 +93,11 @@ public:
         Dialogs->Shown.clear();
     }
 
-    // The first column of every result row, or the whole rows joined by "|".
-    QStringList Query(const QString& sql, bool wholeRows = false) {
-        TDbQuery query(&UserDb());
-        query.SetSQL(sql);
-        query.Open();
-        QStringList rows;
-        for (; !query.Eof(); query.Next()) {
-            QStringList values;
-            for (int i = 0; i < (wholeRows ? query.FieldCount() : 1); ++i)
-                values << query.Field(i).toString();
-            rows << values.join('|');
-        }
-        return rows;
-    }
+    QStringList Query(const QString& sql) { return QueryRows(UserDb(), sql); }
     QStringList Rows(int id) {
-        return Query("SELECT * FROM Complex" + QString::number(id) + " ORDER BY fProgram", true);
+        return Query("SELECT * FROM Complex" + QString::number(id) + " ORDER BY fProgram");
     }
-    QStringList AllComplexes() { return Query("SELECT * FROM AllComplexes ORDER BY fNumber", true); }
+    QStringList AllComplexes() { return Query("SELECT * FROM AllComplexes ORDER BY fNumber"); }
     QStringList Tables() {
         return Query(
             "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'Complex%' ORDER BY name");
@@ -219,9 +207,8 @@ TEST_F(ComplexFiles, EveryNameAndTextComesBackAsItWas) {
     Import(WorkPath("All.kvc"));
     ASSERT_TRUE(Shown().isEmpty()) << Shown().join("; ").toStdString();
 
-    const QStringList imported =
-        Query("SELECT fHidden, fName, fFrequencies, fQuantityFreq, fDuration FROM Complex1 ORDER BY fProgram",
-              true);
+    const QStringList imported = Query(
+        "SELECT fHidden, fName, fFrequencies, fQuantityFreq, fDuration FROM Complex1 ORDER BY fProgram");
     ASSERT_EQ(imported.size(), qsizetype(programs.size()));
     for (size_t i = 0; i < programs.size(); ++i) {
         const TRow& program = programs[i];

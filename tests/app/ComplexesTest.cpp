@@ -9,6 +9,7 @@
 #include "library/ProgramDescription.h"
 #include "library/ProgramTree.h"
 #include "platform/database/DbConnection.h"
+#include "tests/fixtures/QueryRows.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -107,18 +108,9 @@ public:
 
     // "position|hidden|name|text|count|seconds" of every row of a complex table in position order.
     QStringList Rows(const QString& table = "CurrentComplex") {
-        TDbQuery query(&UserDb());
-        query.SetSQL("SELECT fProgram, fHidden, fName, fFrequencies, fQuantityFreq, fDuration FROM " + table +
-                     " ORDER BY fProgram");
-        query.Open();
-        QStringList rows;
-        for (; !query.Eof(); query.Next()) {
-            QStringList values;
-            for (int i = 0; i < 6; ++i)
-                values << query.Field(i).toString();
-            rows << values.join('|');
-        }
-        return rows;
+        return QueryRows(UserDb(),
+                         "SELECT fProgram, fHidden, fName, fFrequencies, fQuantityFreq, fDuration FROM " +
+                             table + " ORDER BY fProgram");
     }
 
     QStringList Names(const QString& table = "CurrentComplex") {
@@ -130,17 +122,7 @@ public:
 
     // "number|id|name|programs|seconds" of AllComplexes, or with the size of DeviceComplexes.
     QStringList ListRows(const QString& table) {
-        TDbQuery query(&UserDb());
-        query.SetSQL("SELECT * FROM " + table + " ORDER BY fNumber");
-        query.Open();
-        QStringList rows;
-        for (; !query.Eof(); query.Next()) {
-            QStringList values;
-            for (int i = 0; i < query.FieldCount(); ++i)
-                values << query.Field(i).toString();
-            rows << values.join('|');
-        }
-        return rows;
+        return QueryRows(UserDb(), "SELECT * FROM " + table + " ORDER BY fNumber");
     }
 
     QStringList ComplexTables() {
@@ -1246,17 +1228,10 @@ public:
             dump << tables.Field(1).toString();
         }
         tables.Close();
-        for (const QString& name : names) {
-            TDbQuery rows(&UserDb());
-            rows.SetSQL("SELECT * FROM " + name + " ORDER BY rowid");
-            rows.Open();
-            for (; !rows.Eof(); rows.Next()) {
-                QStringList values{name};
-                for (int i = 0; i < rows.FieldCount(); ++i)
-                    values << (rows.Field(i).isNull() ? "NULL" : rows.Field(i).toString());
-                dump << values.join('|');
-            }
-        }
+        for (const QString& name : names)
+            for (const QString& row :
+                 QueryRows(UserDb(), "SELECT * FROM " + name + " ORDER BY rowid", "NULL"))
+                dump << name + "|" + row;
         return dump;
     }
 

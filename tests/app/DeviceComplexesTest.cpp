@@ -8,6 +8,7 @@
 #include "library/FrequencyText.h"
 #include "platform/database/DbConnection.h"
 #include "platform/deviceio/UsbDeviceList.h"
+#include "tests/fixtures/QueryRows.h"
 #include "tools/DeviceSimulator.h"
 
 #include <QHeaderView>
@@ -100,17 +101,7 @@ public:
     }
 
     QStringList DeviceRows() {
-        TDbQuery query(&Form->FDConnection2);
-        query.SetSQL("SELECT * FROM DeviceComplexes ORDER BY fNumber");
-        query.Open();
-        QStringList rows;
-        for (; !query.Eof(); query.Next()) {
-            QStringList values;
-            for (int i = 0; i < query.FieldCount(); ++i)
-                values << query.Field(i).toString();
-            rows << values.join('|');
-        }
-        return rows;
+        return QueryRows(Form->FDConnection2, "SELECT * FROM DeviceComplexes ORDER BY fNumber");
     }
 
     // "position|name" of every device row.

@@ -365,8 +365,9 @@ TEST_F(DeviceUploadTest, EachResultOfAnUploadHasItsLogLineAndMessage) {
             WriteImage("base/kvrruvo.enc", Image);
         }
         TSerialPort holder;
-        if (c.PortHeld)
+        if (c.PortHeld) {
             ASSERT_TRUE(holder.Open(device.PortPath(), 9600, 50));
+        }
         Dialogs->Shown.clear();
         (c.Firmware ? Ui().btnUpdateFirmware : Ui().btnUpdateBase)->click();
 

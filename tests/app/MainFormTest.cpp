@@ -218,8 +218,9 @@ TEST_F(MainWindow, PageSwitchesStyleTheSideBarAndRefreshThePage) {
         EXPECT_EQ(Ui().PageControl->currentIndex(), page);
         for (int i = 0; i < buttons.size(); ++i)
             EXPECT_EQ(ControlStyleName(buttons[i]), i == page ? "Tablet Light" : "") << page << "/" << i;
-        if (page == 2)
+        if (page == 2) {
             EXPECT_FALSE(Ui().btnInstallUpdate->isEnabled());
+        }
         if (page == 0) {
             EXPECT_EQ(Ui().lblProgramsQuantityValue->text(), "0");
             EXPECT_EQ(Ui().lblT1ComplexDurationValue->text(), "0" + AuxTextList.value(4));

@@ -6,6 +6,7 @@
 #include "library/ExchangeFile.h"
 #include "library/ProgramTree.h"
 #include "platform/base/CodePage.h"
+#include "tests/fixtures/QueryRows.h"
 
 #include "ui_EditProgramForm.h"
 
@@ -94,18 +95,9 @@ protected:
     }
 
     QStringList UserRows() {
-        TDbQuery query(&Form->FDConnection2);
-        query.SetSQL("SELECT fNumber, fName, fFrequencies, fQuantityFreq, fDuration FROM UserPrograms "
-                     "ORDER BY fNumber");
-        query.Open();
-        QStringList rows;
-        for (; !query.Eof(); query.Next()) {
-            QStringList cells;
-            for (int i = 0; i < 5; ++i)
-                cells << query.Field(i).toString();
-            rows << cells.join("|");
-        }
-        return rows;
+        return QueryRows(Form->FDConnection2,
+                         "SELECT fNumber, fName, fFrequencies, fQuantityFreq, fDuration FROM "
+                         "UserPrograms ORDER BY fNumber");
     }
 
     void SetCell(int row, const QString& column, const QVariant& value) {
@@ -325,7 +317,7 @@ TEST_P(ProgramEditorTypedInteger, ShowsTheEditorsMessage) {
     QTest::keyClicks(cellEditor, "qq");
     QTest::keyClick(cellEditor, Qt::Key_Return);
     // The view commits a cell's text after the key has been handled.
-    QTest::qWaitFor([this] { return !Dialogs->Shown.isEmpty(); }, 30000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Dialogs->Shown.isEmpty(); }, 30000));
     const QString file = ExePath(QString("languages/%1.ini").arg(QString(c.Language).toLower()));
     const QString message = Text(file, c.Section, c.Key);
     ASSERT_FALSE(message.isEmpty());

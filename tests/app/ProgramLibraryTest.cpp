@@ -7,6 +7,7 @@
 #include "library/ProgramDescription.h"
 #include "library/ProgramTree.h"
 #include "platform/database/DbConnection.h"
+#include "tests/fixtures/QueryRows.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -154,18 +155,9 @@ protected:
 
     // "number|name|text|count|seconds" for every row, in fNumber order.
     QStringList UserRows() {
-        TDbQuery query(&Form->FDConnection2);
-        query.SetSQL("SELECT fNumber, fName, fFrequencies, fQuantityFreq, fDuration FROM UserPrograms ORDER "
-                     "BY fNumber");
-        query.Open();
-        QStringList rows;
-        for (; !query.Eof(); query.Next()) {
-            QStringList values;
-            for (int i = 0; i < 5; ++i)
-                values << query.Field(i).toString();
-            rows << values.join('|');
-        }
-        return rows;
+        return QueryRows(Form->FDConnection2,
+                         "SELECT fNumber, fName, fFrequencies, fQuantityFreq, fDuration FROM "
+                         "UserPrograms ORDER BY fNumber");
     }
 
     QString ExpectedDescription(const TRow& row, bool isProtected) {

@@ -220,10 +220,11 @@ TEST_P(ListsAtMinimumSize, ProgramTreeShowsWholeNames) {
             const QModelIndex index = tree->model()->index(row, 0, parent);
             ExpectWhole(tree, index);
             // A program name may need the sideways scroll bar, a group's name does not.
-            if (tree->model()->hasChildren(index))
+            if (tree->model()->hasChildren(index)) {
                 EXPECT_LE(tree->visualRect(index).left() + tree->sizeHintForIndex(index).width(),
                           tree->viewport()->width())
                     << index.data().toString().toStdString();
+            }
             expectWholeBelow(index);
         }
     };
@@ -383,9 +384,10 @@ TEST_P(FileDialogTexts, DatesKindsAndColumnsInTheLanguageNumbersUnchanged) {
                 SCOPED_TRACE(column);
                 EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
                     << header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
-                if (column > 0)
+                if (column > 0) {
                     EXPECT_GE(header->sectionSize(column),
                               static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column));
+                }
             }
         });
 }

@@ -177,8 +177,9 @@ TEST(DevSimTool, OptionsShapeTheAnswers) {
         ASSERT_TRUE(Send(port, c.Send));
         QByteArray got(c.Count, '\0');
         EXPECT_EQ(port.Read(got.data(), c.Count), !c.Answer.isEmpty());
-        if (!c.Answer.isEmpty())
+        if (!c.Answer.isEmpty()) {
             EXPECT_EQ(got, c.Answer);
+        }
         EXPECT_GE(MsSince(start), c.AtLeastMs);
     }
     // After the script, --default answers: here not at all.

@@ -159,8 +159,9 @@ TEST_F(DeviceDiscoveryTest, FtdiDeviceIsIdentifiedByItsSignature) {
         EXPECT_EQ(info.Found, c.Found);
         EXPECT_EQ(info.Model, c.Found ? "Kavrel Telmo" : "Unknown Device");
         EXPECT_EQ(info.Board, c.Found ? "" : "Unknown Device");
-        if (c.Found)
+        if (c.Found) {
             EXPECT_EQ(ComPortNode(info.ComPort), tree.NodeOf("ttyUSB0"));
+        }
         EXPECT_TRUE(info.FriendlyName.isEmpty());
         ASSERT_EQ(device.Units().size(), 1u);
         EXPECT_EQ(device.Units()[0].Bytes, QByteArray::fromHex("5E5311AAFFFFFFFF"));

@@ -665,8 +665,9 @@ protected:
     void CopyFiles(const QString& from, const QString& to) {
         for (const QString& suffix : {QString(), QString("-journal")}) {
             QFile::remove(to + suffix);
-            if (QFileInfo::exists(from + suffix))
+            if (QFileInfo::exists(from + suffix)) {
                 ASSERT_TRUE(QFile::copy(from + suffix, to + suffix));
+            }
         }
     }
 };

@@ -46,8 +46,9 @@ TEST(FileDropFilter, TakesOnlyDroppedFiles) {
         // As a real drag does: enter first, which makes the widget the drop target, then drop.
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list.viewport(), &enter);
-        if (c.taken)
+        if (c.taken) {
             EXPECT_TRUE(enter.isAccepted()) << c.name;
+        }
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list.viewport(), &drop);
         if (c.taken) {

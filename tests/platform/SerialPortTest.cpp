@@ -174,8 +174,9 @@ TEST_P(TimedAnswerRead, ReadsWhatComesWithinTheTotalAndTheInterval) {
     ASSERT_TRUE(port.Write(frame.data(), frame.size()));
     QByteArray got(c.Answer.size(), '\0');
     EXPECT_EQ(port.Read(got.data(), got.size()), c.Read);
-    if (c.Read)
+    if (c.Read) {
         EXPECT_EQ(got, c.Answer);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
