@@ -2,6 +2,8 @@
 // The program tree of the Complex page: a section of the program database as groups and programs,
 // or the user's own programs as a flat list, both filtered by the search text. The walk over the
 // rows is plain data in and out; only FillTreeWidget and the handlers below touch widgets.
+#include "core/UserDatabase.h"
+
 #include <QString>
 #include <qnamespace.h>
 
@@ -31,7 +33,6 @@ inline constexpr int ProgramNumberRole = Qt::UserRole + 1;
 
 // Entry of the section list that stands for the user programs; 0 to 2 are the program sections.
 inline constexpr int UserProgramsSection = 3;
-inline constexpr const char* UserProgramsTable = "UserPrograms";
 
 // Images of the nodes in the 16-pixel icon list.
 inline constexpr int GroupNodeImage = 19;
