@@ -118,7 +118,7 @@ TComplexTotals ReadComplexTotals(TDbQuery& query, const QString& table) {
 }
 
 int UserComplexCount(TDbQuery& query) {
-    return RowCount(query, "AllComplexes");
+    return RowCount(query, AllComplexesTable);
 }
 
 int SelectedListRow(const QListWidget* list) {
