@@ -86,7 +86,10 @@ void Move(const TDeviceComplexesView& view, int step, TErrorMessage error) {
     const int k = PositionOf(list->item(index));
     const int neighbour = other ? PositionOf(other) : k;
     try {
-        if (!other || !SwapPositions(*view.UserQuery, DeviceListPositions, k, neighbour))
+        // The table is read first, so that a failing read is reported at either end of the list.
+        TDbQuery& query = *view.UserQuery;
+        if (!HasPosition(query, DeviceListPositions, k) || !other ||
+            !SwapPositions(query, DeviceListPositions, k, neighbour))
             return;
         RefillDeviceList(view);
     } catch (...) {
