@@ -5,6 +5,7 @@
 #include "core/ImageCollections.h"
 #include "core/ProductSettings.h"
 #include "core/UnitGlobals.h"
+#include "core/UserDatabase.h"
 #include "library/ExportFileChoice.h"
 #include "library/IntegerText.h"
 #include "platform/database/DbConnection.h"
@@ -16,23 +17,6 @@
 #include <limits>
 #include <optional>
 #include <utility>
-
-namespace {
-
-void InsertProgram(TDbQuery& query, const QString& table, const TComplexFileProgram& program) {
-    query.SetSQL("INSERT INTO " + table +
-                 " (fProgram, fHidden, fName, fFrequencies, fQuantityFreq, fDuration) "
-                 "VALUES (:program, :hidden, :name, :frequencies, :count, :seconds)");
-    query.ParamByName("program", program.Position);
-    query.ParamByName("hidden", program.Hidden);
-    query.ParamByName("name", program.Name);
-    query.ParamByName("frequencies", program.Frequencies);
-    query.ParamByName("count", program.FrequencyCount);
-    query.ParamByName("seconds", program.Seconds);
-    query.ExecSQL();
-}
-
-} // namespace
 
 TComplexFileFormat TComplexFileFormat::FromProduct(const TProductSettings& product) {
     return {TComplexFileScrambler(TComplexFileScrambler::ParseSchedule(product.ComplexFileRotation)),
@@ -343,7 +327,7 @@ void ExportSelectedUserComplex(const TComplexesView& view, const TComplexFileFor
     const QString caption = view.UserList->item(row)->text();
     try {
         TDbQuery& query = *view.UserQuery;
-        const int complexId = ComplexIdAt(query, row);
+        const int complexId = ComplexIdAt(query, AllComplexesTable, row);
         const QString path = ChooseExportFile(ComplexFileFilter, caption, ComplexFileExtension);
         if (path.isEmpty())
             return;
@@ -398,18 +382,10 @@ void ImportComplexFile(const TComplexesView& view, const QString& path, const TC
             CreateComplexTable(query, table);
             for (const TComplexFileProgram& program :
                  ReadComplexContent(format.CodePage.ToUnicode(reading.Content)))
-                InsertProgram(query, table, program);
+                InsertComplexRow(query, table, program);
             const TComplexTotals totals = ReadComplexTotals(query, table);
             const int position = UserComplexCount(query);
-            query.SetSQL(
-                "INSERT INTO AllComplexes (fNumber, fComplexID, fName, fQuantityPrograms, fDuration) "
-                "VALUES (:number, :id, :name, :programs, :seconds)");
-            query.ParamByName("number", position);
-            query.ParamByName("id", number);
-            query.ParamByName("name", name);
-            query.ParamByName("programs", int(totals.Programs));
-            query.ParamByName("seconds", totals.Seconds);
-            query.ExecSQL();
+            InsertUserComplex(query, {position, number, name, int(totals.Programs), totals.Seconds});
         });
     } catch (...) {
         ShowErrorMessage(erID35);

@@ -3,6 +3,7 @@
 // program records one after the other, each the hidden flag, the name, ": " and the frequency text,
 // in the code page, scrambled by the rotation schedule of complex files. The complex's name is the
 // file's name.
+#include "core/UserDatabase.h"
 #include "library/ExchangeFile.h"
 #include "library/FrequencyText.h"
 #include "platform/base/CodePage.h"
@@ -35,17 +36,9 @@ struct TComplexFileFormat {
     static TComplexFileFormat FromProduct(const TProductSettings& product);
 };
 
-// One program as a complex file carries it, with its count and seconds as the reader computed them.
-struct TComplexFileProgram {
-    int Position = 0;
-    int Hidden = 0;
-    QString Name;
-    QString Frequencies;
-    int FrequencyCount = 0;
-    qint64 Seconds = 0;
-
-    friend bool operator==(const TComplexFileProgram&, const TComplexFileProgram&) = default;
-};
+// One program as a complex file carries it, with its count and seconds as the reader computed them:
+// a row of a complex table.
+using TComplexFileProgram = TComplexRow;
 
 // A program record that would not fit the complex table's columns.
 class TComplexRecordTooLong : public std::length_error {

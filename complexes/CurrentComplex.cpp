@@ -1,6 +1,7 @@
 #include "complexes/CurrentComplex.h"
 
 #include "core/UnitGlobals.h"
+#include "core/UserDatabase.h"
 #include "library/FrequencyText.h"
 #include "library/ProgramDescription.h"
 #include "library/ProgramTree.h"
@@ -17,15 +18,6 @@
 #include <vector>
 
 namespace {
-
-// The five values of a CurrentComplex row besides its position.
-struct TProgramRow {
-    int Hidden = 0;
-    QString Name;
-    QString Frequencies;
-    int FrequencyCount = 0;
-    qint64 Seconds = 0;
-};
 
 QTreeWidgetItem* NewProgramItem(int position, const QString& name, int frequencyCount, qint64 seconds) {
     auto* item = new QTreeWidgetItem(
@@ -53,66 +45,9 @@ int SelectedOrFirstIndex(const QTreeWidget* list) {
     return qMax(0, SelectedIndex(list));
 }
 
-// The row at position k; throws when there is none, so that a move never writes an empty row.
-TProgramRow ReadRowAt(TDbQuery& query, int k) {
-    query.SetSQL("SELECT fHidden, fName, fFrequencies, fQuantityFreq, fDuration FROM CurrentComplex "
-                 "WHERE fProgram = :k");
-    query.ParamByName("k", k);
-    query.Open();
-    if (query.Eof())
+void SwapWithNeighbour(const TComplexesView& view, int k, int neighbour) {
+    if (!SwapPositions(*view.UserQuery, CurrentComplexPositions, k, neighbour))
         throw std::runtime_error("no program at this position");
-    TProgramRow row{query.Field(0).toInt(), query.Field(1).toString(), query.Field(2).toString(),
-                    query.Field(3).toInt(), query.Field(4).toLongLong()};
-    query.Close();
-    return row;
-}
-
-void InsertRowAt(TDbQuery& query, int position, const TProgramRow& row) {
-    query.SetSQL(
-        "INSERT INTO CurrentComplex (fProgram, fHidden, fName, fFrequencies, fQuantityFreq, fDuration) "
-        "VALUES (:position, :hidden, :name, :frequencies, :count, :seconds)");
-    query.ParamByName("position", position);
-    query.ParamByName("hidden", row.Hidden);
-    query.ParamByName("name", row.Name);
-    query.ParamByName("frequencies", row.Frequencies);
-    query.ParamByName("count", row.FrequencyCount);
-    query.ParamByName("seconds", row.Seconds);
-    query.ExecSQL();
-}
-
-void SetPosition(TDbQuery& query, int from, int to) {
-    query.SetSQL("UPDATE CurrentComplex SET fProgram = :to WHERE fProgram = :from");
-    query.ParamByName("to", to);
-    query.ParamByName("from", from);
-    query.ExecSQL();
-}
-
-void DeleteRowAt(TDbQuery& query, int k) {
-    query.SetSQL("DELETE FROM CurrentComplex WHERE fProgram = :k");
-    query.ParamByName("k", k);
-    query.ExecSQL();
-}
-
-// The positions of the rows, listed or not, in ascending order.
-std::vector<int> Positions(TDbQuery& query) {
-    query.SetSQL("SELECT fProgram FROM CurrentComplex ORDER BY fProgram ASC");
-    query.Open();
-    std::vector<int> positions;
-    for (; !query.Eof(); query.Next())
-        positions.push_back(query.Field(0).toInt());
-    query.Close();
-    return positions;
-}
-
-// Delete k, move the neighbour into k, insert k's values at the neighbour's place: fProgram stays
-// unique after every statement.
-void SwapWithNeighbour(const TComplexesView& view, int k, int neighbour, const TProgramRow& row) {
-    TDbQuery& query = *view.UserQuery;
-    RunInTransaction(query, [&] {
-        DeleteRowAt(query, k);
-        SetPosition(query, neighbour, k);
-        InsertRowAt(query, neighbour, row);
-    });
     Refill(view);
     view.CurrentList->setFocus();
     for (int i = 0; i < view.CurrentList->topLevelItemCount(); ++i) {
@@ -133,11 +68,13 @@ void MoveSelectedProgram(const TComplexesView& view, int step) {
         return;
     const int index = SelectedOrFirstIndex(list);
     const int k = PositionOf(list->topLevelItem(index));
-    const TProgramRow row = ReadRowAt(*view.UserQuery, k);
+    // A move never writes an empty row: a position without its row is an error.
+    if (!HasPosition(*view.UserQuery, CurrentComplexPositions, k))
+        throw std::runtime_error("no program at this position");
     const QTreeWidgetItem* neighbour = list->topLevelItem(index + step);
     if (!neighbour)
         return;
-    SwapWithNeighbour(view, k, PositionOf(neighbour), row);
+    SwapWithNeighbour(view, k, PositionOf(neighbour));
 }
 
 } // namespace
@@ -178,7 +115,7 @@ void AppendSelectedProgram(const TComplexesView& view) {
         TDbQuery& source = section == UserProgramsSection ? *view.UserQuery : *view.ProgramQuery;
         const TStoredProgram stored = ReadStoredProgram(source, CurrentSectionTable, data->ProgramNumber,
                                                         section == ProtectedSectionEntry);
-        TProgramRow row;
+        TComplexRow row;
         row.Frequencies = stored.Frequencies;
         row.Name = stored.Name;
         row.Hidden = stored.Hidden;
@@ -208,8 +145,8 @@ void AppendSelectedProgram(const TComplexesView& view) {
         }
         // The row first, then the list from the table, so a failed insert shows nothing new. After
         // the last row, listed or not.
-        const std::vector<int> positions = Positions(query);
-        InsertRowAt(query, positions.empty() ? 0 : positions.back() + 1, row);
+        row.Position = NextPosition(query, CurrentComplexPositions);
+        InsertComplexRow(query, CurrentComplexTable, row);
         Refill(view);
     } catch (...) {
         ShowErrorMessage(erID23);
@@ -277,14 +214,8 @@ void RemoveSelectedProgram(const TComplexesView& view) {
         if (view.CurrentList->topLevelItemCount() > 0) {
             TDbQuery& query = *view.UserQuery;
             const int k = PositionOf(view.CurrentList->topLevelItem(SelectedOrFirstIndex(view.CurrentList)));
-            RunInTransaction(query, [&] {
-                DeleteRowAt(query, k);
-                // Every row behind it, listed or not, one at a time in ascending order, which keeps
-                // fProgram unique at every step.
-                for (const int position : Positions(query))
-                    if (position > k)
-                        SetPosition(query, position, position - 1);
-            });
+            // Every row behind it, listed or not.
+            RemoveAtPosition(query, CurrentComplexPositions, k);
         }
         Refill(view);
     } catch (...) {

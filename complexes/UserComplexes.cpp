@@ -3,6 +3,7 @@
 #include "complexes/CurrentComplex.h"
 #include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
+#include "core/UserDatabase.h"
 #include "platform/database/DbConnection.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/IconTexts.h"
@@ -29,23 +30,6 @@ QListWidgetItem* AppendComplexItem(QListWidget* list, const QString& name, const
     return item;
 }
 
-void Exec(TDbQuery& query, const QString& sql,
-          std::initializer_list<std::pair<const char*, QVariant>> params) {
-    query.SetSQL(sql);
-    for (const auto& [name, value] : params)
-        query.ParamByName(name, value);
-    query.ExecSQL();
-}
-
-// Deletes the row at position k of a table with dense fNumber positions, moving the rows behind it
-// up one at a time in ascending order.
-void DeleteAtPosition(TDbQuery& query, const QString& table, int k, int count) {
-    Exec(query, "DELETE FROM " + table + " WHERE fNumber = :k", {{"k", k}});
-    for (int m = k + 1; m < count; ++m)
-        Exec(query, "UPDATE " + table + " SET fNumber = :to WHERE fNumber = :from",
-             {{"to", m - 1}, {"from", m}});
-}
-
 int RowCount(TDbQuery& query, const QString& table) {
     query.SetSQL("SELECT COUNT(*) FROM " + table);
     query.Open();
@@ -55,23 +39,11 @@ int RowCount(TDbQuery& query, const QString& table) {
 }
 
 // Deletes the device list rows of a complex and gives the rows left the positions 0, 1, ... in
-// their order, as deleting them one by one would. One pass over the rows there are, so a row
-// without a position cannot keep the loop going.
+// their order, as deleting them one by one would.
 void DeleteDeviceEntries(TDbQuery& query, int complexId) {
-    Exec(query, "DELETE FROM DeviceComplexes WHERE fComplexID = :id", {{"id", complexId}});
-    query.SetSQL("SELECT rowid, fNumber FROM DeviceComplexes ORDER BY fNumber IS NULL, fNumber, rowid");
-    query.Open();
-    std::vector<std::pair<qint64, QVariant>> rows;
-    for (; !query.Eof(); query.Next())
-        rows.emplace_back(query.Field(0).toLongLong(), query.Field(1));
-    query.Close();
-    for (int position = 0; position < int(rows.size()); ++position) {
-        const QVariant& number = rows[position].second;
-        if (!number.isNull() && number.toLongLong() == position)
-            continue;
-        Exec(query, "UPDATE DeviceComplexes SET fNumber = :position WHERE rowid = :row",
-             {{"position", position}, {"row", rows[position].first}});
-    }
+    ExecStatement(query, QString("DELETE FROM ") + DeviceComplexesTable + " WHERE fComplexID = :id",
+                  {{"id", complexId}});
+    RenumberPositions(query, DeviceListPositions);
 }
 
 struct TNamedComplex {
@@ -146,34 +118,12 @@ TComplexTotals ReadComplexTotals(TDbQuery& query, const QString& table) {
 }
 
 int UserComplexCount(TDbQuery& query) {
-    return RowCount(query, "AllComplexes");
+    return RowCount(query, AllComplexesTable);
 }
 
 int SelectedListRow(const QListWidget* list) {
     const QList<QListWidgetItem*> selected = list->selectedItems();
     return selected.isEmpty() ? -1 : list->row(selected.first());
-}
-
-int ComplexIdAt(TDbQuery& query, int number) {
-    query.SetSQL("SELECT fComplexID FROM AllComplexes WHERE fNumber = :number");
-    query.ParamByName("number", number);
-    query.Open();
-    if (query.Eof())
-        throw std::runtime_error("no user complex at this position");
-    const int id = query.Field(0).toInt();
-    query.Close();
-    return id;
-}
-
-void CreateComplexTable(TDbQuery& query, const QString& table) {
-    query.SetSQL("CREATE TABLE " + table +
-                 " (\tfProgram INTEGER NOT NULL UNIQUE,\tfHidden INTEGER,\tfName VARCHAR(300),"
-                 "\tfFrequencies VARCHAR(5000),\tfQuantityFreq INTEGER,\tfDuration INTEGER)");
-    query.ExecSQL();
-}
-
-QString ComplexTableName(int number) {
-    return "Complex" + QString::number(number);
 }
 
 bool HasForbiddenChar(const QString& name) {
@@ -269,28 +219,23 @@ void SaveCurrentComplex(const TComplexesView& view) {
         RunInTransaction(query, [&] {
             const QString table = ComplexTableName(existing ? existing->ComplexId : freeNumber);
             if (existing)
-                Exec(query, "DELETE FROM " + table, {});
+                ExecStatement(query, "DELETE FROM " + table);
             else
                 CreateComplexTable(query, table);
             // Whole rows: the two tables have the same columns in the same order.
-            Exec(query, "INSERT INTO " + table + " SELECT * FROM CurrentComplex ORDER BY fProgram ASC", {});
+            ExecStatement(query,
+                          "INSERT INTO " + table + " SELECT * FROM CurrentComplex ORDER BY fProgram ASC");
             const TComplexTotals totals = ReadComplexTotals(query, table);
             if (existing)
-                Exec(query,
-                     "UPDATE AllComplexes SET fQuantityPrograms = :programs, fDuration = :seconds "
-                     "WHERE fNumber = :number",
-                     {{"programs", int(totals.Programs)},
-                      {"seconds", totals.Seconds},
-                      {"number", existing->Number}});
+                ExecStatement(query,
+                              "UPDATE AllComplexes SET fQuantityPrograms = :programs, fDuration = :seconds "
+                              "WHERE fNumber = :number",
+                              {{"programs", int(totals.Programs)},
+                               {"seconds", totals.Seconds},
+                               {"number", existing->Number}});
             else
-                Exec(query,
-                     "INSERT INTO AllComplexes (fNumber, fComplexID, fName, fQuantityPrograms, fDuration) "
-                     "VALUES (:number, :id, :name, :programs, :seconds)",
-                     {{"number", UserComplexCount(query)},
-                      {"id", freeNumber},
-                      {"name", name},
-                      {"programs", int(totals.Programs)},
-                      {"seconds", totals.Seconds}});
+                InsertUserComplex(
+                    query, {UserComplexCount(query), freeNumber, name, int(totals.Programs), totals.Seconds});
         });
         // The item only once its complex is stored.
         if (!existing)
@@ -309,10 +254,11 @@ void LoadSelectedUserComplex(const TComplexesView& view) {
     const QString caption = view.UserList->item(row)->text();
     try {
         TDbQuery& query = *view.UserQuery;
-        const QString table = ComplexTableName(ComplexIdAt(query, row));
+        const QString table = ComplexTableName(ComplexIdAt(query, AllComplexesTable, row));
         RunInTransaction(query, [&] {
-            Exec(query, "DELETE FROM CurrentComplex", {});
-            Exec(query, "INSERT INTO CurrentComplex SELECT * FROM " + table + " ORDER BY fProgram ASC", {});
+            ExecStatement(query, "DELETE FROM CurrentComplex");
+            ExecStatement(query,
+                          "INSERT INTO CurrentComplex SELECT * FROM " + table + " ORDER BY fProgram ASC");
         });
     } catch (...) {
         ShowErrorMessage(erID36);
@@ -338,8 +284,8 @@ void RenameUserComplex(const TComplexesView& view, QListWidgetItem* item, const 
     if (!AcceptComplexName(name))
         return;
     try {
-        Exec(*view.UserQuery, "UPDATE AllComplexes SET fName = :name WHERE fNumber = :number",
-             {{"name", name}, {"number", view.UserList->row(item)}});
+        ExecStatement(*view.UserQuery, "UPDATE AllComplexes SET fName = :name WHERE fNumber = :number",
+                      {{"name", name}, {"number", view.UserList->row(item)}});
     } catch (...) {
         TDialogs::Instance().ShowMessage(QString());
     }
@@ -351,11 +297,11 @@ void DeleteSelectedUserComplex(const TComplexesView& view) {
         if (count > 0) {
             TDbQuery& query = *view.UserQuery;
             const int index = qMax(0, SelectedListRow(view.UserList));
-            const int complexId = ComplexIdAt(query, index);
+            const int complexId = ComplexIdAt(query, AllComplexesTable, index);
             RunInTransaction(query, [&] {
                 // A complex whose table is gone can still be deleted.
-                Exec(query, "DROP TABLE IF EXISTS " + ComplexTableName(complexId), {});
-                DeleteAtPosition(query, "AllComplexes", index, count);
+                ExecStatement(query, "DROP TABLE IF EXISTS " + ComplexTableName(complexId));
+                RemoveAtPosition(query, UserComplexPositions, index);
                 DeleteDeviceEntries(query, complexId);
             });
         }

@@ -2,6 +2,8 @@
 // The user complexes: one AllComplexes row and one table Complex<N> each, shown in the user complex
 // lists of the Complex and Device pages. Saving the current complex, loading one back, renaming in
 // place and deleting (with its entries in the device list).
+#include "core/UserDatabase.h"
+
 #include <QString>
 
 #include <functional>
@@ -21,8 +23,6 @@ inline constexpr const char16_t* ComplexNameForbiddenChars = u":;!@#$%^&*";
 // Image of a user complex item in the icon lists.
 inline constexpr int UserComplexImage = 13;
 
-// "Complex" and the table number in decimal.
-QString ComplexTableName(int number);
 bool HasForbiddenChar(const QString& name);
 // A name that a rename or an import may give a complex: wID18 refuses a forbidden character, then
 // wID8 an empty name.
@@ -41,11 +41,6 @@ int UserComplexCount(TDbQuery& query);
 
 // The row of the first selected item of a list, -1 for none.
 int SelectedListRow(const QListWidget* list);
-// The table number of the user complex at a list position. A missing row is an error: table 0 in
-// its place would act on another complex. Throws TDbError or std::runtime_error.
-int ComplexIdAt(TDbQuery& query, int number);
-// Creates the table of a user complex with the columns of the current complex.
-void CreateComplexTable(TDbQuery& query, const QString& table);
 
 // The first table number from 0 to MaxComplexTableNumber without a table; MaxComplexTableNumber + 1
 // when all of them exist. Throws TDbError.

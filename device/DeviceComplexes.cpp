@@ -2,6 +2,7 @@
 
 #include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
+#include "core/UserDatabase.h"
 #include "library/FrequencyText.h"
 #include "platform/base/CodePage.h"
 #include "platform/database/DbConnection.h"
@@ -12,7 +13,6 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -24,14 +24,6 @@ int SelectedRow(const QListWidget* list) {
 
 int PositionOf(const QListWidgetItem* item) {
     return item->data(DeviceComplexPositionRole).toInt();
-}
-
-void Exec(TDbQuery& query, const QString& sql,
-          std::initializer_list<std::pair<const char*, QVariant>> params) {
-    query.SetSQL(sql);
-    for (const auto& [name, value] : params)
-        query.ParamByName(name, value);
-    query.ExecSQL();
 }
 
 struct TDeviceRow {
@@ -51,18 +43,6 @@ std::vector<TDeviceRow> ReadDeviceRows(TDbQuery& query) {
                         query.FieldByName("fSize").toLongLong()});
     query.Close();
     return rows;
-}
-
-// fComplexID of the row at a list position; a missing row is an error, not table 0.
-int ComplexIdAt(TDbQuery& query, const QString& table, int number) {
-    query.SetSQL("SELECT fComplexID FROM " + table + " WHERE fNumber = :number");
-    query.ParamByName("number", number);
-    query.Open();
-    if (query.Eof())
-        throw std::runtime_error("no complex at this list position");
-    const int id = query.Field(0).toInt();
-    query.Close();
-    return id;
 }
 
 void ShowComplexInfo(const TDeviceComplexesView& view, const QListWidget* list, const QString& table,
@@ -106,21 +86,11 @@ void Move(const TDeviceComplexesView& view, int step, TErrorMessage error) {
     const int k = PositionOf(list->item(index));
     const int neighbour = other ? PositionOf(other) : k;
     try {
+        // The table is read first, so that a failing read is reported at either end of the list.
         TDbQuery& query = *view.UserQuery;
-        const std::vector<TDeviceRow> rows = ReadDeviceRows(query);
-        const auto stored = [&rows](int position) {
-            return std::any_of(rows.begin(), rows.end(),
-                               [position](const TDeviceRow& row) { return row.Number == position; });
-        };
-        if (!other || !stored(k) || !stored(neighbour))
+        if (!HasPosition(query, DeviceListPositions, k) || !other ||
+            !SwapPositions(query, DeviceListPositions, k, neighbour))
             return;
-        // One transaction, so a failure never leaves the moved row deleted.
-        RunInTransaction(query, [&] {
-            Exec(query, "UPDATE DeviceComplexes SET fNumber = -1 WHERE fNumber = :k", {{"k", k}});
-            Exec(query, "UPDATE DeviceComplexes SET fNumber = :k WHERE fNumber = :n",
-                 {{"k", k}, {"n", neighbour}});
-            Exec(query, "UPDATE DeviceComplexes SET fNumber = :n WHERE fNumber = -1", {{"n", neighbour}});
-        });
         RefillDeviceList(view);
     } catch (...) {
         ShowErrorMessage(error);
@@ -137,8 +107,8 @@ void Move(const TDeviceComplexesView& view, int step, TErrorMessage error) {
 } // namespace
 
 std::vector<TComplexProgram> ReadComplexPrograms(TDbQuery& query, int complexId) {
-    query.SetSQL("SELECT fName, fFrequencies, fQuantityFreq, fDuration FROM Complex" +
-                 QString::number(complexId) + " ORDER BY fProgram ASC");
+    query.SetSQL("SELECT fName, fFrequencies, fQuantityFreq, fDuration FROM " + ComplexTableName(complexId) +
+                 " ORDER BY fProgram ASC");
     query.Open();
     std::vector<TComplexProgram> programs;
     for (; !query.Eof(); query.Next()) {
@@ -230,7 +200,7 @@ void AddSelectedUserComplex(const TDeviceComplexesView& view) {
                 listedPrograms += quint64(qMax<qint64>(0, listed.Programs));
                 listedBytes += quint64(qMax<qint64>(0, listed.Size));
             }
-            position = rows.empty() ? 0 : rows.back().Number + 1;
+            position = NextPosition(query, DeviceListPositions);
         }
         // The listed complexes with the new complex's programs; its own entry and texts are not
         // counted, so the gauge may pass the limit after an accepted add. The image compiler
@@ -243,15 +213,16 @@ void AddSelectedUserComplex(const TDeviceComplexesView& view) {
             return;
         }
         // The row first: an item without a row would shift every position after it.
-        Exec(query,
-             "INSERT INTO DeviceComplexes (fNumber, fComplexID, fName, fQuantityPrograms, fDuration, fSize) "
-             "VALUES (:number, :id, :name, :programs, :seconds, :size)",
-             {{"number", position},
-              {"id", complexId},
-              {"name", name},
-              {"programs", programs},
-              {"seconds", seconds},
-              {"size", size}});
+        ExecStatement(
+            query,
+            "INSERT INTO DeviceComplexes (fNumber, fComplexID, fName, fQuantityPrograms, fDuration, fSize) "
+            "VALUES (:number, :id, :name, :programs, :seconds, :size)",
+            {{"number", position},
+             {"id", complexId},
+             {"name", name},
+             {"programs", programs},
+             {"seconds", seconds},
+             {"size", size}});
         view.DeviceList->addItem(NewDeviceItem(view, position, name));
         UpdateDeviceMemoryUsage(view);
     } catch (...) {
@@ -260,11 +231,11 @@ void AddSelectedUserComplex(const TDeviceComplexesView& view) {
 }
 
 void ShowUserComplexInfo(const TDeviceComplexesView& view) {
-    ShowComplexInfo(view, view.UserList, "AllComplexes", [](int row) { return row; });
+    ShowComplexInfo(view, view.UserList, AllComplexesTable, [](int row) { return row; });
 }
 
 void ShowDeviceComplexInfo(const TDeviceComplexesView& view) {
-    ShowComplexInfo(view, view.DeviceList, "DeviceComplexes",
+    ShowComplexInfo(view, view.DeviceList, DeviceComplexesTable,
                     [&view](int row) { return PositionOf(view.DeviceList->item(row)); });
 }
 
@@ -281,14 +252,7 @@ void RemoveSelected(const TDeviceComplexesView& view) {
         if (view.DeviceList->count() > 0) {
             TDbQuery& query = *view.UserQuery;
             const int k = PositionOf(view.DeviceList->item(qMax(0, SelectedRow(view.DeviceList))));
-            RunInTransaction(query, [&] {
-                Exec(query, "DELETE FROM DeviceComplexes WHERE fNumber = :k", {{"k", k}});
-                // Every row behind it one place up, in ascending order, over the rows there are.
-                for (const TDeviceRow& row : ReadDeviceRows(query))
-                    if (row.Number > k)
-                        Exec(query, "UPDATE DeviceComplexes SET fNumber = :to WHERE fNumber = :from",
-                             {{"to", row.Number - 1}, {"from", row.Number}});
-            });
+            RemoveAtPosition(query, DeviceListPositions, k);
         }
         RefillDeviceList(view);
         UpdateDeviceMemoryUsage(view);
@@ -300,7 +264,7 @@ void RemoveSelected(const TDeviceComplexesView& view) {
 void RemoveAll(const TDeviceComplexesView& view) {
     try {
         if (view.DeviceList->count() > 0)
-            Exec(*view.UserQuery, "DELETE FROM DeviceComplexes", {});
+            ExecStatement(*view.UserQuery, "DELETE FROM DeviceComplexes");
         RefillDeviceList(view);
         UpdateDeviceMemoryUsage(view);
     } catch (...) {

@@ -2,6 +2,8 @@
 // The program tree of the Complex page: a section of the program database as groups and programs,
 // or the user's own programs as a flat list, both filtered by the search text. The walk over the
 // rows is plain data in and out; only FillTreeWidget and the handlers below touch widgets.
+#include "core/UserDatabase.h"
+
 #include <QString>
 #include <qnamespace.h>
 
@@ -34,7 +36,6 @@ inline constexpr int UserProgramsSection = 3;
 // Entry of the section list whose tables keep protected programs, the only ones with fHidden. The list
 // counts from 0, the table names from 1: this entry shows the tables "Section3..".
 inline constexpr int ProtectedSectionEntry = 2;
-inline constexpr const char* UserProgramsTable = "UserPrograms";
 
 // Images of the nodes in the 16-pixel icon list.
 inline constexpr int GroupNodeImage = 19;

@@ -1,5 +1,6 @@
 #include "tools/MakeDb.h"
 
+#include "core/UserDatabase.h"
 #include "platform/base/IniFile.h"
 #include "platform/database/DbConnection.h"
 #include "tools/SampleLibrary.h"
@@ -109,15 +110,7 @@ void RemoveDatabaseFile(const QString& path) {
 } // namespace
 
 void FillUserDatabase(TDbConnection& connection) {
-    connection.ExecSQL("CREATE TABLE UserPrograms (fNumber INTEGER, fName TEXT, fFrequencies TEXT, "
-                       "fQuantityFreq INTEGER, fDuration INTEGER)");
-    connection.ExecSQL(
-        "CREATE TABLE CurrentComplex (fProgram INTEGER NOT NULL UNIQUE, fHidden INTEGER, "
-        "fName VARCHAR(300), fFrequencies VARCHAR(5000), fQuantityFreq INTEGER, fDuration INTEGER)");
-    connection.ExecSQL("CREATE TABLE AllComplexes (fNumber INTEGER, fComplexID INTEGER, fName TEXT, "
-                       "fQuantityPrograms INTEGER, fDuration INTEGER)");
-    connection.ExecSQL("CREATE TABLE DeviceComplexes (fNumber INTEGER, fComplexID INTEGER, fName TEXT, "
-                       "fQuantityPrograms INTEGER, fDuration INTEGER, fSize INTEGER)");
+    CreateUserTables(connection);
 }
 
 TCreateSummary CreateDatabases(const TCreateOptions& options) {

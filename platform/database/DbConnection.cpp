@@ -77,11 +77,13 @@ QVariant ColumnValue(sqlite3_stmt* stmt, int column) {
     }
 }
 
+// A name the statement does not have is an error: binding nothing would store NULL in its place.
 void BindAll(sqlite3_stmt* stmt, const std::map<QString, QVariant>& params) {
     for (const auto& [name, value] : params) {
         const int index = sqlite3_bind_parameter_index(stmt, (":" + name).toUtf8().constData());
-        if (index > 0)
-            BindValue(stmt, index, value);
+        if (index <= 0)
+            throw TDbError(QString("The statement has no parameter :%1").arg(name), SQLITE_RANGE);
+        BindValue(stmt, index, value);
     }
 }
 
@@ -183,7 +185,12 @@ void TDbConnection::ExecSQL(const QString& sql, const std::map<QString, QVariant
     int rc = sqlite3_prepare_v2(FDb, text.constData(), text.size(), &stmt, nullptr);
     if (rc != SQLITE_OK)
         RaiseError(rc);
-    BindAll(stmt, params);
+    try {
+        BindAll(stmt, params);
+    } catch (...) {
+        sqlite3_finalize(stmt);
+        throw;
+    }
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
     sqlite3_finalize(stmt);
@@ -246,7 +253,12 @@ void TDbQuery::Prepare() {
     }
     if (!FStmt)
         throw TDbError("The statement text is empty", SQLITE_MISUSE);
-    BindAll(FStmt, FParams);
+    try {
+        BindAll(FStmt, FParams);
+    } catch (...) {
+        Close();
+        throw;
+    }
     FFieldNames.clear();
     for (int i = 0; i < sqlite3_column_count(FStmt); ++i)
         FFieldNames << QString::fromUtf8(sqlite3_column_name(FStmt, i));
@@ -285,7 +297,6 @@ void TDbQuery::ExecSQL() {
     FStmt = nullptr;
     if (rc != SQLITE_DONE)
         FConnection->RaiseError(rc);
-    FRowsAffected = sqlite3_changes(FConnection->Handle());
 }
 
 void TDbQuery::Close() {
@@ -406,11 +417,6 @@ void TDbTable::Next() {
         FEof = true;
     else
         ++FCurrent;
-}
-
-void TDbTable::Prior() {
-    if (FCurrent > 0)
-        --FCurrent;
 }
 
 int TDbTable::ColumnIndex(const QString& column) const {

@@ -43,7 +43,8 @@ public:
     bool Connected() const { return FDb != nullptr; }
     sqlite3* Handle() const { return FDb; }
 
-    // Runs one statement without result rows; opens the connection first when it is closed.
+    // Runs one statement without result rows; opens the connection first when it is closed. Each
+    // parameter name must be one of the statement's (":name"), or TDbError is thrown.
     void ExecSQL(const QString& sql, const std::map<QString, QVariant>& params = {});
 
     // The key text formed from "Encrypt" and "Password".
@@ -69,6 +70,7 @@ public:
     // Replaces the statement text as a whole; closes an open result and clears the parameters.
     void SetSQL(const QString& sql);
     QString SQL() const { return FSQL; }
+    // The value of ":name"; running a statement without that parameter throws TDbError.
     void ParamByName(const QString& name, const QVariant& value);
 
     // Runs a statement that returns rows and stands on the first row.
@@ -81,10 +83,8 @@ public:
     void Next();
 
     int FieldCount() const { return FFieldNames.size(); }
-    QString FieldName(int index) const { return FFieldNames.value(index); }
     QVariant Field(int index) const;
     QVariant FieldByName(const QString& name) const;
-    int RowsAffected() const { return FRowsAffected; }
 
 private:
     void Prepare();
@@ -97,7 +97,6 @@ private:
     QStringList FFieldNames;
     QVector<QVariant> FRow;
     bool FEof = true;
-    int FRowsAffected = 0;
 };
 
 // Runs the statements of one handler as a whole: either all of them take effect or, when one
@@ -125,11 +124,9 @@ public:
     int RecordCount() const { return FRows.size(); }
     int RecNo() const { return FCurrent; } // 0-based; -1 on an empty table
     bool Eof() const { return FEof; }
-    bool Bof() const { return FCurrent <= 0; }
     void First();
     void Last();
     void Next();
-    void Prior();
     void MoveTo(int index);
 
     QStringList FieldNames() const { return FColumns; }

@@ -7,7 +7,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QTextDocument>
 
 namespace {
 // A symbol alone at the start of a line reads as a stray mark: each one that stands as a word of its
@@ -78,15 +77,6 @@ QString TDialogs::SaveFileName(const QString& caption, const QString& filter, co
     return RunFileDialog(Parent(), caption, suggestedName, filter, QFileDialog::AcceptSave,
                          QFileDialog::AnyFile, QFileDialog::DontConfirmOverwrite)
         .value(0);
-}
-
-bool TDialogs::Print(QTextDocument& document) {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, Parent());
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    document.print(&printer);
-    return true;
 }
 
 bool TDialogs::ShowPrintDialog() {

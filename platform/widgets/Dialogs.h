@@ -7,7 +7,6 @@
 #include <memory>
 
 class QWidget;
-class QTextDocument;
 
 class TDialogs {
 public:
@@ -24,8 +23,6 @@ public:
     virtual QString OpenFileName(const QString& caption, const QString& filter);
     virtual QStringList OpenFileNames(const QString& caption, const QString& filter);
     virtual QString SaveFileName(const QString& caption, const QString& filter, const QString& suggestedName);
-    // Prints the document after the print dialog; false when the user cancels.
-    virtual bool Print(QTextDocument& document);
     // The print dialog alone, nothing printed; true when the user chose to print.
     virtual bool ShowPrintDialog();
 

@@ -32,7 +32,6 @@ public:
     QString SaveFileName(const QString&, const QString&, const QString&) override {
         return FileNames.isEmpty() ? QString() : FileNames.dequeue();
     }
-    bool Print(QTextDocument&) override { return false; }
     bool ShowPrintDialog() override {
         Shown.append({"print dialog", QString()});
         return true;

@@ -3,6 +3,9 @@
 #include "DatabaseFixture.h"
 
 #include <QFileInfo>
+#include <QStringList>
+
+#include <map>
 
 namespace {
 
@@ -61,6 +64,81 @@ TEST_P(ConnectionOpen, TransactionOfThousandsOfPagesReachesTheFileOnlyAtCommit) 
 INSTANTIATE_TEST_SUITE_P(Files, ConnectionOpen,
                          testing::Values(TOpenCase{"Plain", "", ""},
                                          TOpenCase{"Enciphered", "aes-256", "Xq7Lm2Rt9Vb4Kp1Zs8Hd"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A parameter the statement does not have is refused before anything is stored, on both ways of
+// running a statement; the names the statement has are bound.
+struct TParameterCase {
+    const char* Name;
+    const char* Parameter;
+    bool Known;
+};
+
+void PrintTo(const TParameterCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class StatementParameters : public DatabaseTest, public testing::WithParamInterface<TParameterCase> {
+protected:
+    void SetUp() override {
+        FDb = Connect(Path("params.db"), "", "");
+        FDb->ExecSQL("CREATE TABLE t (id INTEGER, name TEXT)");
+    }
+    // The rows of t as "id:name", NULL shown as "null".
+    QStringList Rows() {
+        TDbQuery query(FDb.get());
+        query.SetSQL("SELECT id, name FROM t ORDER BY rowid");
+        QStringList rows;
+        for (query.Open(); !query.Eof(); query.Next())
+            rows << query.Field(0).toString() + ":" +
+                        (query.Field(1).isNull() ? QString("null") : query.Field(1).toString());
+        return rows;
+    }
+    std::unique_ptr<TDbConnection> FDb;
+};
+
+const char* const InsertStatement = "INSERT INTO t (id, name) VALUES (:id, :name)";
+
+TEST_P(StatementParameters, ConnectionBindsKnownNamesAndRefusesOthers) {
+    const std::map<QString, QVariant> params{{"id", 7}, {GetParam().Parameter, "seven"}};
+    if (GetParam().Known) {
+        FDb->ExecSQL(InsertStatement, params);
+        EXPECT_EQ(Rows(), QStringList{"7:seven"});
+    } else {
+        EXPECT_THROW(FDb->ExecSQL(InsertStatement, params), TDbError);
+        EXPECT_EQ(Rows(), QStringList{});
+    }
+}
+
+TEST_P(StatementParameters, QueryBindsKnownNamesAndRefusesOthers) {
+    TDbQuery query(FDb.get());
+    query.SetSQL(InsertStatement);
+    query.ParamByName("id", 7);
+    query.ParamByName(GetParam().Parameter, "seven");
+    if (GetParam().Known) {
+        query.ExecSQL();
+        EXPECT_EQ(Rows(), QStringList{"7:seven"});
+    } else {
+        EXPECT_THROW(query.ExecSQL(), TDbError);
+        EXPECT_EQ(Rows(), QStringList{});
+    }
+    // An opened statement is checked the same way, and the query can be used again afterwards.
+    query.SetSQL("SELECT name FROM t WHERE id = :id");
+    query.ParamByName("id", 7);
+    query.ParamByName(GetParam().Known ? "id" : GetParam().Parameter, 7);
+    if (GetParam().Known) {
+        query.Open();
+        EXPECT_EQ(query.Field(0).toString(), "seven");
+    } else {
+        EXPECT_THROW(query.Open(), TDbError);
+        EXPECT_FALSE(query.Active());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, StatementParameters,
+                         testing::Values(TParameterCase{"Known", "name", true},
+                                         TParameterCase{"Unknown", "title", false},
+                                         TParameterCase{"WithColon", ":name", false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -1,0 +1,270 @@
+// The user database's tables and its position rules, on a database file of their own.
+#include "core/UserDatabase.h"
+
+#include "platform/database/DbConnection.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A row of a positioned table: its name and its position (none for NULL).
+struct TRow {
+    std::string Name;
+    std::optional<int> Position;
+};
+using TRows = std::vector<TRow>;
+
+class UserDatabaseTest : public testing::Test {
+protected:
+    void SetUp() override {
+        FDb.SetParam("DriverID", "SQLite");
+        FDb.SetParam("Database", FDir.filePath("user.db"));
+        FDb.Open();
+        // The unique column holds positions as CurrentComplex does; the loose one may repeat
+        // them or hold none, as old device lists may.
+        FDb.ExecSQL("CREATE TABLE Strict (pos INTEGER NOT NULL UNIQUE, name TEXT)");
+        FDb.ExecSQL("CREATE TABLE Loose (pos INTEGER, name TEXT)");
+    }
+
+    void Fill(const char* table, const TRows& rows) {
+        for (const TRow& row : rows)
+            FDb.ExecSQL(QString("INSERT INTO %1 (pos, name) VALUES (:pos, :name)").arg(table),
+                        {{"pos", row.Position ? QVariant(*row.Position) : QVariant()},
+                         {"name", QString::fromStdString(row.Name)}});
+    }
+
+    // The rows as "name@position" in position order, then storage order.
+    std::vector<std::string> Dump(const char* table) {
+        TDbQuery query(&FDb);
+        query.SetSQL(QString("SELECT name, pos FROM %1 ORDER BY pos IS NULL, pos, rowid").arg(table));
+        std::vector<std::string> rows;
+        for (query.Open(); !query.Eof(); query.Next())
+            rows.push_back(
+                query.Field(0).toString().toStdString() + "@" +
+                (query.Field(1).isNull() ? std::string("null") : query.Field(1).toString().toStdString()));
+        return rows;
+    }
+
+    // Lets every update of a row that matches `when` fail, as a full disk or a lock would.
+    void FailUpdatesWhere(const char* table, const char* when) {
+        FDb.ExecSQL(
+            QString(
+                "CREATE TRIGGER Fail%1 BEFORE UPDATE ON %1 WHEN %2 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                .arg(table, when));
+    }
+
+    QTemporaryDir FDir;
+    TDbConnection FDb;
+    TDbQuery FQuery{&FDb};
+};
+
+constexpr TPositionColumn Strict{"Strict", "pos"};
+constexpr TPositionColumn Loose{"Loose", "pos"};
+
+TEST_F(UserDatabaseTest, NextPositionFollowsTheLastRow) {
+    struct TCase {
+        const char* Name;
+        TRows Rows;
+        int Next;
+    };
+    const TCase cases[] = {
+        {"empty", {}, 0},
+        {"dense", {{"a", 0}, {"b", 1}, {"c", 2}}, 3},
+        {"gaps", {{"a", 0}, {"b", 4}, {"c", 7}}, 8},
+        {"stored out of order", {{"c", 5}, {"a", 1}}, 6},
+        {"not from zero", {{"a", 3}}, 4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FDb.ExecSQL("DELETE FROM Strict");
+        Fill("Strict", c.Rows);
+        EXPECT_EQ(NextPosition(FQuery, Strict), c.Next);
+    }
+}
+
+TEST_F(UserDatabaseTest, RemoveDeletesTheRowAndMovesTheRowsBehindItUp) {
+    struct TCase {
+        const char* Name;
+        TRows Rows;
+        int Position;
+        std::vector<std::string> After;
+    };
+    const TCase cases[] = {
+        {"first", {{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}}, 0, {"b@0", "c@1", "d@2"}},
+        {"middle", {{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}}, 1, {"a@0", "c@1", "d@2"}},
+        {"last", {{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}}, 3, {"a@0", "b@1", "c@2"}},
+        {"only", {{"a", 0}}, 0, {}},
+        {"gaps stay", {{"a", 0}, {"b", 2}, {"c", 5}, {"d", 6}}, 2, {"a@0", "c@4", "d@5"}},
+        {"stored out of order", {{"d", 3}, {"b", 1}, {"c", 2}, {"a", 0}}, 0, {"b@0", "c@1", "d@2"}},
+        {"no row there", {{"a", 0}, {"b", 2}, {"c", 5}}, 1, {"a@0", "b@1", "c@4"}},
+        {"behind the last", {{"a", 0}, {"b", 1}}, 4, {"a@0", "b@1"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FDb.ExecSQL("DELETE FROM Strict");
+        Fill("Strict", c.Rows);
+        RemoveAtPosition(FQuery, Strict, c.Position);
+        EXPECT_EQ(Dump("Strict"), c.After);
+    }
+}
+
+TEST_F(UserDatabaseTest, SwapExchangesTwoRowsOrChangesNothing) {
+    struct TCase {
+        const char* Name;
+        TRows Rows;
+        int Position;
+        int Neighbour;
+        bool Swapped;
+        std::vector<std::string> After;
+    };
+    const TRows three{{"a", 0}, {"b", 1}, {"c", 2}};
+    const TCase cases[] = {
+        {"down from the first", three, 0, 1, true, {"b@0", "a@1", "c@2"}},
+        {"up from the last", three, 2, 1, true, {"a@0", "c@1", "b@2"}},
+        {"over a gap", {{"a", 0}, {"b", 3}, {"c", 7}}, 3, 7, true, {"a@0", "c@3", "b@7"}},
+        {"negative positions held", {{"a", -1}, {"b", 0}}, -1, 0, true, {"b@-1", "a@0"}},
+        {"no neighbour past the last", three, 2, 3, false, {"a@0", "b@1", "c@2"}},
+        {"no neighbour before the first", three, 0, -1, false, {"a@0", "b@1", "c@2"}},
+        {"no row at the position", three, 5, 0, false, {"a@0", "b@1", "c@2"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FDb.ExecSQL("DELETE FROM Strict");
+        Fill("Strict", c.Rows);
+        EXPECT_EQ(SwapPositions(FQuery, Strict, c.Position, c.Neighbour), c.Swapped);
+        EXPECT_EQ(Dump("Strict"), c.After);
+    }
+}
+
+TEST_F(UserDatabaseTest, RenumberGivesTheRowsDensePositionsInTheirOrder) {
+    struct TCase {
+        const char* Name;
+        TRows Rows;
+        std::vector<std::string> After;
+    };
+    const TCase cases[] = {
+        {"dense", {{"a", 0}, {"b", 1}}, {"a@0", "b@1"}},
+        {"gaps", {{"a", 0}, {"b", 2}, {"c", 5}}, {"a@0", "b@1", "c@2"}},
+        {"not from zero", {{"b", 4}, {"a", 3}}, {"a@0", "b@1"}},
+        {"repeated position in storage order", {{"b", 2}, {"a", 1}, {"c", 2}}, {"a@0", "b@1", "c@2"}},
+        {"no position comes last",
+         {{"b", std::nullopt}, {"a", 3}, {"c", std::nullopt}},
+         {"a@0", "b@1", "c@2"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FDb.ExecSQL("DELETE FROM Loose");
+        Fill("Loose", c.Rows);
+        RenumberPositions(FQuery, Loose);
+        EXPECT_EQ(Dump("Loose"), c.After);
+    }
+}
+
+// Each rule that changes several rows changes all of them or none: a statement that fails half-way
+// leaves the rows as they were.
+TEST_F(UserDatabaseTest, AFailingStatementLeavesTheRowsUnchanged) {
+    struct TCase {
+        const char* Name;
+        const char* Table;
+        const char* FailWhen;
+        std::function<void(TDbQuery&)> Rule;
+    };
+    const TCase cases[] = {
+        {"remove", "Strict", "OLD.pos = 4", [](TDbQuery& q) { RemoveAtPosition(q, Strict, 1); }},
+        // The third statement of a swap moves the parked row to its new place.
+        {"swap", "Strict", "OLD.pos < 0", [](TDbQuery& q) { SwapPositions(q, Strict, 1, 2); }},
+        {"renumber", "Loose", "OLD.pos = 4", [](TDbQuery& q) { RenumberPositions(q, Loose); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FDb.ExecSQL(QString("DELETE FROM %1").arg(c.Table));
+        Fill(c.Table, {{"a", 0}, {"b", 1}, {"c", 2}, {"d", 4}, {"e", 6}});
+        const std::vector<std::string> before = Dump(c.Table);
+        FailUpdatesWhere(c.Table, c.FailWhen);
+        EXPECT_THROW(c.Rule(FQuery), TDbError);
+        EXPECT_EQ(Dump(c.Table), before);
+        FDb.ExecSQL(QString("DROP TRIGGER Fail%1").arg(c.Table));
+    }
+}
+
+// The columns as "name type notnull", in their order.
+std::vector<std::string> Columns(TDbConnection& db, const QString& table) {
+    TDbQuery query(&db);
+    query.SetSQL("SELECT name, type, \"notnull\" FROM pragma_table_info(:table) ORDER BY cid");
+    query.ParamByName("table", table);
+    std::vector<std::string> columns;
+    for (query.Open(); !query.Eof(); query.Next())
+        columns.push_back(
+            QString("%1 %2 %3")
+                .arg(query.Field(0).toString(), query.Field(1).toString(), query.Field(2).toString())
+                .toStdString());
+    return columns;
+}
+
+TEST_F(UserDatabaseTest, UserTablesHaveTheirColumnsAndComplexTablesThoseOfTheCurrentComplex) {
+    CreateUserTables(FDb);
+    EXPECT_EQ(Columns(FDb, UserProgramsTable),
+              (std::vector<std::string>{"fNumber INTEGER 0", "fName TEXT 0", "fFrequencies TEXT 0",
+                                        "fQuantityFreq INTEGER 0", "fDuration INTEGER 0"}));
+    const std::vector<std::string> complexColumns{"fProgram INTEGER 1",      "fHidden INTEGER 0",
+                                                  "fName VARCHAR(300) 0",    "fFrequencies VARCHAR(5000) 0",
+                                                  "fQuantityFreq INTEGER 0", "fDuration INTEGER 0"};
+    EXPECT_EQ(Columns(FDb, CurrentComplexTable), complexColumns);
+    EXPECT_EQ(Columns(FDb, AllComplexesTable),
+              (std::vector<std::string>{"fNumber INTEGER 0", "fComplexID INTEGER 0", "fName TEXT 0",
+                                        "fQuantityPrograms INTEGER 0", "fDuration INTEGER 0"}));
+    EXPECT_EQ(
+        Columns(FDb, DeviceComplexesTable),
+        (std::vector<std::string>{"fNumber INTEGER 0", "fComplexID INTEGER 0", "fName TEXT 0",
+                                  "fQuantityPrograms INTEGER 0", "fDuration INTEGER 0", "fSize INTEGER 0"}));
+
+    CreateComplexTable(FQuery, ComplexTableName(17));
+    EXPECT_EQ(Columns(FDb, "Complex17"), complexColumns);
+    // The table number in decimal without leading zeros.
+    EXPECT_EQ(ComplexTableName(0), "Complex0");
+    EXPECT_EQ(ComplexTableName(100), "Complex100");
+}
+
+TEST_F(UserDatabaseTest, RowsWrittenReadBackAsGiven) {
+    CreateUserTables(FDb);
+    const TComplexRow program{3, 1, "Ünïcode name", "1000.5=60;2000=30", 2, 90};
+    InsertComplexRow(FQuery, CurrentComplexTable, program);
+    FQuery.SetSQL(
+        "SELECT fProgram, fHidden, fName, fFrequencies, fQuantityFreq, fDuration FROM CurrentComplex");
+    FQuery.Open();
+    ASSERT_FALSE(FQuery.Eof());
+    EXPECT_EQ(
+        (TComplexRow{FQuery.Field(0).toInt(), FQuery.Field(1).toInt(), FQuery.Field(2).toString(),
+                     FQuery.Field(3).toString(), FQuery.Field(4).toInt(), FQuery.Field(5).toLongLong()}),
+        program);
+    FQuery.Close();
+
+    InsertUserComplex(FQuery, {0, 42, "first", 5, 600});
+    InsertUserComplex(FQuery, {1, 7, "second", 1, 10});
+    FQuery.SetSQL("SELECT fNumber, fComplexID, fName, fQuantityPrograms, fDuration FROM AllComplexes "
+                  "ORDER BY fNumber");
+    std::vector<std::string> rows;
+    for (FQuery.Open(); !FQuery.Eof(); FQuery.Next())
+        rows.push_back(QString("%1 %2 %3 %4 %5")
+                           .arg(FQuery.Field(0).toString(), FQuery.Field(1).toString(),
+                                FQuery.Field(2).toString(), FQuery.Field(3).toString(),
+                                FQuery.Field(4).toString())
+                           .toStdString());
+    FQuery.Close();
+    EXPECT_EQ(rows, (std::vector<std::string>{"0 42 first 5 600", "1 7 second 1 10"}));
+
+    EXPECT_EQ(ComplexIdAt(FQuery, AllComplexesTable, 1), 7);
+    EXPECT_EQ(ComplexIdAt(FQuery, AllComplexesTable, 0), 42);
+    // No row at a position is an error, never table 0.
+    EXPECT_THROW(ComplexIdAt(FQuery, AllComplexesTable, 2), std::runtime_error);
+    EXPECT_THROW(ComplexIdAt(FQuery, DeviceComplexesTable, 0), std::runtime_error);
+}
+
+} // namespace
