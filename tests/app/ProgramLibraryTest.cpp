@@ -578,7 +578,7 @@ TEST_F(ProgramLibraryWindow, ADoubleClickDescribesOnce) {
 
 TEST_F(ProgramLibraryWindow, ClickAndEditGiveTheTreeTheFocus) {
     StartOnComplexPage();
-    TEditProgramForm editor(Form.get());
+    TEditProgramForm editor(Form.get(), Form->Product());
     Form->ConnectEditor(editor);
     TEditorProbe probe(&editor);
     QApplication::setActiveWindow(Form.get());
@@ -717,7 +717,7 @@ TEST_F(ProgramLibraryWindow, SaveFailureShowsItsMessage) {
 
 TEST_F(ProgramLibraryWindow, EditAndDeleteOnlyAmongTheUserPrograms) {
     StartOnComplexPage();
-    TEditProgramForm editor(Form.get());
+    TEditProgramForm editor(Form.get(), Form->Product());
     Form->ConnectEditor(editor);
     TEditorProbe probe(&editor);
     // Number 1 is also the first program of the section shown.
@@ -764,7 +764,7 @@ TEST_F(ProgramLibraryWindow, EditAndDeleteOnlyAmongTheUserPrograms) {
 
 TEST_F(ProgramLibraryWindow, ClosingTheEditorRefillsOnlyTheUserPrograms) {
     StartOnComplexPage();
-    TEditProgramForm editor(Form.get());
+    TEditProgramForm editor(Form.get(), Form->Product());
     Form->ConnectEditor(editor);
     TEditorProbe probe(&editor);
     AddUserProgram(1, "Mine", "[300] 1; 2;.");
@@ -789,7 +789,7 @@ TEST_F(ProgramLibraryWindow, ClosingTheEditorRefillsOnlyTheUserPrograms) {
 
 TEST_F(ProgramLibraryWindow, EditAndDeleteFailures) {
     StartOnComplexPage();
-    TEditProgramForm editor(Form.get());
+    TEditProgramForm editor(Form.get(), Form->Product());
     Form->ConnectEditor(editor);
     TEditorProbe probe(&editor);
     AddUserProgram(1, "Mine", "[300] 1;.");
