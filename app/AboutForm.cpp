@@ -15,7 +15,8 @@
 
 TAboutForm* AboutForm = nullptr;
 
-TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TAboutForm>()) {
+TAboutForm::TAboutForm(QWidget* parent, const TProductSettings& product)
+    : QDialog(parent), ui(std::make_unique<Ui::TAboutForm>()) {
     ui->setupUi(this);
     // The maker's address is shown as written; the click, not the text, makes it a link.
     ShowLabelsAsPlainText(this);
@@ -23,7 +24,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     setStyleSheet(StyleSheetOf("Windows"));
     SetControlStyle(ui->btnOK, "Light");
     ui->Image->setPixmap(QIcon(":/images/Product.svg").pixmap(160, 120));
-    FMakerWebAddress = TProductSettings::Load().MakerWebAddress;
+    FMakerWebAddress = product.MakerWebAddress;
     ui->LabelURL->setText(FMakerWebAddress);
     ui->LabelURL->setCursor(Qt::PointingHandCursor);
     ui->LabelURL->installEventFilter(this);

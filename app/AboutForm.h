@@ -4,6 +4,8 @@
 
 #include <memory>
 
+struct TProductSettings;
+
 namespace Ui {
 class TAboutForm;
 }
@@ -12,7 +14,7 @@ class TAboutForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TAboutForm(QWidget* parent = nullptr);
+    TAboutForm(QWidget* parent, const TProductSettings& product);
     ~TAboutForm() override;
     Ui::TAboutForm* Form() const { return ui.get(); }
 

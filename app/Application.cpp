@@ -39,8 +39,8 @@ int WinMain(int argc, char** argv) {
     InitApplication();
     try {
         TMainForm mainForm;
-        TAboutForm aboutForm(&mainForm);
-        TEditProgramForm editProgramForm(&mainForm);
+        TAboutForm aboutForm(&mainForm, mainForm.Product());
+        TEditProgramForm editProgramForm(&mainForm, mainForm.Product());
         mainForm.ConnectEditor(editProgramForm);
         mainForm.show();
         application.exec();

@@ -74,6 +74,7 @@ void InitProgramResources() {
 }
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()) {
+    UseProductSettings(TProductSettings::Load());
     InitProgramResources();
     ui->setupUi(this);
     ShowLabelsAsPlainText(this);
@@ -276,9 +277,16 @@ void TMainForm::ReadLanguage() {
     WarningMessageList = ReadMessageList(texts, "WarningMessages", "wID", WarningMessageCount);
 }
 
+void TMainForm::UseProductSettings(const TProductSettings& product) {
+    FProduct = product;
+    // The device layers below the window read where sysfs and the device nodes are, and the STM
+    // boards, from these settings for the whole run.
+    SetDevicePlatform({product.SysfsRoot, product.DeviceNodeRoot, product.CodePage});
+    DeviceDiscovery::SetSerialModelTable(DeviceDiscovery::ParseSerialModelTable(product.StmSerialNumbers));
+}
+
 void TMainForm::OpenDatabases() {
-    const TProductSettings product = TProductSettings::Load();
-    ConfigureConnection(FDConnection1, ProgramDatabaseFile, product.ProgramDatabasePassword);
+    ConfigureConnection(FDConnection1, ProgramDatabaseFile, FProduct.ProgramDatabasePassword);
     try {
         FDConnection1.Open();
     } catch (const TDbError&) {
@@ -287,7 +295,7 @@ void TMainForm::OpenDatabases() {
     }
     FDQuery1.SetSQL(QString());
 
-    ConfigureConnection(FDConnection2, UserDatabaseFile, product.UserDatabasePassword);
+    ConfigureConnection(FDConnection2, UserDatabaseFile, FProduct.UserDatabasePassword);
     try {
         FDConnection2.Open();
     } catch (const TDbError&) {
@@ -318,8 +326,7 @@ void TMainForm::FillSectionList() {
 // Complex files: dropped complex files are imported one after the other.
 void TMainForm::AcceptDroppedFiles(const QStringList& files) {
     RunGuarded([&] {
-        Complexes::ImportDroppedFiles(ComplexesView(), files,
-                                      TComplexFileFormat::FromProduct(TProductSettings::Load()));
+        Complexes::ImportDroppedFiles(ComplexesView(), files, TComplexFileFormat::FromProduct(FProduct));
     });
 }
 
@@ -562,7 +569,7 @@ void TMainForm::btnSettingsTestButtonClick() {
 // ---- update check ----
 
 void TMainForm::btnDownloadUpdateClick() {
-    UpdateCheck::CheckForUpdate(ui->SettingsMemo, ui->btnInstallUpdate);
+    UpdateCheck::CheckForUpdate(FProduct, ui->SettingsMemo, ui->btnInstallUpdate);
 }
 
 void TMainForm::btnInstallUpdateClick() {
@@ -769,7 +776,7 @@ TDeviceComplexesView TMainForm::DeviceComplexesView() {
     view.Memo = ui->DeviceTabMemo;
     view.UserQuery = &FDQuery2;
     view.Icons = &vImageListIcons32px;
-    view.CodePage = TCodePage(TProductSettings::Load().CodePage);
+    view.CodePage = TCodePage(FProduct.CodePage);
     return view;
 }
 
@@ -815,8 +822,7 @@ void TMainForm::btnDeviceReadComplexesClick() {
 }
 
 void TMainForm::btnDeviceWriteComplexesClick() {
-    DeviceComplexes::WriteComplexesToDevice(DeviceComplexesView(), TProductSettings::Load().DeviceWriteGuard,
-                                            ImageUploader);
+    DeviceComplexes::WriteComplexesToDevice(DeviceComplexesView(), FProduct.DeviceWriteGuard, ImageUploader);
 }
 
 // ---- exchange files ----
@@ -832,8 +838,7 @@ QByteArray TMainForm::BytesToHex(QByteArrayView data) {
 
 void TMainForm::btnExportUserComplexesClick() {
     // The file's text is made in FHexBuffer, as every export's is.
-    Complexes::ExportSelectedUserComplex(ComplexesView(),
-                                         TComplexFileFormat::FromProduct(TProductSettings::Load()),
+    Complexes::ExportSelectedUserComplex(ComplexesView(), TComplexFileFormat::FromProduct(FProduct),
                                          [this](QByteArrayView frame) { return BytesToHex(frame); });
 }
 
@@ -842,28 +847,16 @@ void TMainForm::popupUserComplexesExportClick() {
 }
 
 void TMainForm::btnImportUserComplexClick() {
-    Complexes::ImportChosenComplexFile(ComplexesView(),
-                                       TComplexFileFormat::FromProduct(TProductSettings::Load()));
+    Complexes::ImportChosenComplexFile(ComplexesView(), TComplexFileFormat::FromProduct(FProduct));
 }
 
 void TMainForm::ImportComplexFromFile(const QString& fileName) {
-    Complexes::ImportComplexFile(ComplexesView(), fileName,
-                                 TComplexFileFormat::FromProduct(TProductSettings::Load()));
+    Complexes::ImportComplexFile(ComplexesView(), fileName, TComplexFileFormat::FromProduct(FProduct));
 }
 
 // ---- device link ----
 
-namespace {
-// The device layers read where sysfs and the device nodes are, and the STM boards, from product.ini.
-void ApplyDeviceSettings() {
-    const TProductSettings product = TProductSettings::Load();
-    SetDevicePlatform({product.SysfsRoot, product.DeviceNodeRoot, product.CodePage});
-    DeviceDiscovery::SetSerialModelTable(DeviceDiscovery::ParseSerialModelTable(product.StmSerialNumbers));
-}
-} // namespace
-
 void TMainForm::btnFindDeviceClick() {
-    ApplyDeviceSettings();
     DeviceDiscovery::TDiscoveryView view;
     view.Memo = ui->DeviceTabMemo;
     view.Panels[0] = ui->DeviceStatusBarPanel0;
@@ -878,19 +871,16 @@ void TMainForm::btnFindDeviceClick() {
 }
 
 void TMainForm::btnUpdateFirmwareClick() {
-    ApplyDeviceSettings();
     DeviceUploads::UpdateFirmwareClick({ui->DeviceTabMemo, ui->DeviceProgressBar, ui->cboxFirmwareLanguage},
                                        DeviceInfo, {ErrorMessageList, WarningMessageList});
 }
 
 void TMainForm::btnUpdateBaseClick() {
-    ApplyDeviceSettings();
     DeviceUploads::UpdateBaseClick({ui->DeviceTabMemo, ui->DeviceProgressBar, ui->cboxFirmwareLanguage},
                                    DeviceInfo, {ErrorMessageList, WarningMessageList});
 }
 
 quint32 TMainForm::UploadComplexImage(const TDeviceInfo& device, const QByteArray& image) {
-    ApplyDeviceSettings();
     TDeviceLink link({ui->DeviceTabMemo, ui->DeviceProgressBar, ui->cboxFirmwareLanguage});
     return link.UploadDeviceData(device, reinterpret_cast<const uint8_t*>(image.constData()), false,
                                  uint32_t(image.size()));

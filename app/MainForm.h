@@ -2,6 +2,7 @@
 // The main window: side bar, four pages and the two database connections. The logic of each
 // page lives in its subsystem; the form connects its controls to it.
 #include "core/ImageCollections.h"
+#include "core/ProductSettings.h"
 #include "device/DeviceComplexes.h" // Device complexes.
 #include "library/EditProgramForm.h"
 #include "platform/database/DbConnection.h"
@@ -35,6 +36,13 @@ public:
     ~TMainForm() override;
 
     Ui::TMainForm* Form() const { return ui.get(); }
+
+    // product.ini as read once when the window is made; the About box, the editor and the update
+    // check are given these.
+    const TProductSettings& Product() const { return FProduct; }
+    // Keeps the settings and hands the device layers theirs; the window's construction calls it
+    // with product.ini's.
+    void UseProductSettings(const TProductSettings& product);
 
     // Refreshes the page that the page control shows.
     void UpdateActivePage();
@@ -152,6 +160,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    TProductSettings FProduct;
+
     void FormCreate();
     void FormResize();
     void FormClose();

@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
     // The program's own executable beside this one: its version shows in the status bar.
     SetExecutableFilePath(QCoreApplication::applicationDirPath() + "/KavrelUtility");
     TMainForm window;
-    TAboutForm about(&window);
-    TEditProgramForm editor(&window);
+    TAboutForm about(&window, window.Product());
+    TEditProgramForm editor(&window, window.Product());
     window.ConnectEditor(editor);
     window.resize(DesignSize);
     window.show();

@@ -103,9 +103,8 @@ QString BuildDataUrl(const TProductSettings& product) {
     return url + "/files/applicationBuildData.txt";
 }
 
-void CheckForUpdate(QPlainTextEdit* memo, QPushButton* installButton) {
+void CheckForUpdate(const TProductSettings& product, QPlainTextEdit* memo, QPushButton* installButton) {
     installButton->setEnabled(false);
-    const TProductSettings product = TProductSettings::Load();
     THttpClient client({product.UpdateCaFile});
     const int localBuildNumber = LocalBuildNumber(ExecutableFilePath());
     // The window repaints once; it then blocks until the request ends.

@@ -41,7 +41,7 @@ QString BuildDataUrl(const TProductSettings& product);
 
 // The whole check of the Settings page: the button is disabled first and enabled for a newer build;
 // the result line goes to the memo.
-void CheckForUpdate(QPlainTextEdit* memo, QPushButton* installButton);
+void CheckForUpdate(const TProductSettings& product, QPlainTextEdit* memo, QPushButton* installButton);
 
 // The updater's file name, looked for beside the executable only.
 #ifdef Q_OS_WIN

@@ -50,7 +50,7 @@ int DurationOf(const QVariant& value) {
 
 } // namespace
 
-TEditProgramForm::TEditProgramForm(QWidget* parent)
+TEditProgramForm::TEditProgramForm(QWidget* parent, const TProductSettings& product)
     : QDialog(parent), ui(std::make_unique<Ui::TEditProgramForm>()) {
     ui->setupUi(this);
     ShowLabelsAsPlainText(this);
@@ -96,7 +96,7 @@ TEditProgramForm::TEditProgramForm(QWidget* parent)
     connect(ui->btnOk, &QPushButton::clicked, this, Guarded([this] { btnOkClick(); }));
     connect(ui->btnCancel, &QPushButton::clicked, this, Guarded([this] { btnCancelClick(); }));
 
-    RunGuarded([this] { FormCreate(); });
+    RunGuarded([&] { FormCreate(product); });
 }
 
 TEditProgramForm::~TEditProgramForm() {
@@ -107,9 +107,9 @@ TEditProgramForm::~TEditProgramForm() {
     ui->DBGrid->setModel(nullptr);
 }
 
-void TEditProgramForm::FormCreate() {
+void TEditProgramForm::FormCreate(const TProductSettings& product) {
     ReadLanguage();
-    FProgramFileFormat = TProgramFileFormat::FromProduct(TProductSettings::Load());
+    FProgramFileFormat = TProgramFileFormat::FromProduct(product);
     ConfigureConnection(FDConnection3, EditorDatabaseFile);
     try {
         FDConnection3.Open();

@@ -54,7 +54,7 @@ class TEditProgramForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TEditProgramForm(QWidget* parent = nullptr);
+    TEditProgramForm(QWidget* parent, const TProductSettings& product);
     ~TEditProgramForm() override;
     Ui::TEditProgramForm* Form() const { return ui.get(); }
 
@@ -102,7 +102,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate();
+    void FormCreate(const TProductSettings& product);
     void MakeWorkingTable();
     void ReadLanguage();
     int DefaultDuration() const;

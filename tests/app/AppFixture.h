@@ -6,6 +6,7 @@
 
 #include "app/MainForm.h"
 #include "core/AppPaths.h"
+#include "core/ProductSettings.h"
 #include "core/UnitGlobals.h"
 #include "platform/base/IniFile.h"
 #include "platform/deviceio/UsbDeviceList.h"
@@ -55,11 +56,18 @@ protected:
         return *Form;
     }
 
+    // Writes a key of product.ini. The program reads the file once, when its window is made: a
+    // window already open is handed the file's settings as a new start would read them.
+    void WriteProduct(const char* key, const QString& value) {
+        TIniFile(ExePath("product.ini")).WriteString("Product", key, value);
+        if (Form)
+            Form->UseProductSettings(TProductSettings::Load());
+    }
+
     // The device search of the program looks into tree from now on.
     void PointDeviceSearchAt(const TFakeSysfs& tree) {
-        TIniFile product(ExePath("product.ini"));
-        product.WriteString("Product", "SysfsRoot", tree.Sysfs());
-        product.WriteString("Product", "DeviceNodeRoot", tree.Nodes());
+        WriteProduct("SysfsRoot", tree.Sysfs());
+        WriteProduct("DeviceNodeRoot", tree.Nodes());
     }
 
     Ui::TMainForm& Ui() { return *Form->Form(); }

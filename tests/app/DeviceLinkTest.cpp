@@ -212,11 +212,24 @@ TEST_F(DeviceLinkTest, FailedSearchLogsItsLineAndKeepsTheLastFoundDevice) {
     EXPECT_EQ(DeviceInfo.Board, before.Board);
 
     // No list at all.
-    TIniFile(ExePath("product.ini")).WriteString("Product", "SysfsRoot", ExePath("no-sysfs"));
+    WriteProduct("SysfsRoot", ExePath("no-sysfs"));
     ClickFindDevice();
     EXPECT_EQ(MemoLines(), QStringList({"Invalid handle value"}));
     EXPECT_EQ(DeviceInfo.Board, before.Board);
     EXPECT_TRUE(Dialogs->Shown.isEmpty());
+}
+
+// product.ini is read when the window is made: a change to the file while it runs does not move the
+// search, nor does it lose the STM boards the search names.
+TEST_F(DeviceLinkTest, SearchUsesTheProductSettingsReadAtStart) {
+    AddStm(Tree, "ttyACM0", RuvoSerial);
+    TIniFile product(ExePath("product.ini"));
+    product.WriteString("Product", "SysfsRoot", ExePath("no-sysfs"));
+    product.WriteString("Product", "StmSerialNumbers", QString());
+    ClickFindDevice();
+    EXPECT_TRUE(DeviceInfo.Found);
+    EXPECT_EQ(DeviceInfo.Board, "KVLRB-MBR002-R-01");
+    EXPECT_EQ(Panels(), QStringList({"Device found", "STM Driver", "KVLRB-MBR002-R-01"}));
 }
 
 TEST_F(DeviceLinkTest, PortNumberThatCannotBeReadReachesTheExceptionBox) {

@@ -136,7 +136,7 @@ protected:
     }
     void OpenNewProgram() {
         StartShown();
-        Editor = std::make_unique<TEditProgramForm>(Form.get());
+        Editor = std::make_unique<TEditProgramForm>(Form.get(), Form->Product());
         Form->ConnectEditor(*Editor);
         Editor->CreateNewProgram();
         Editor->show();

@@ -349,11 +349,11 @@ TEST_F(MainWindow, SaveSettingsWritesTheLanguageAndAsks) {
 TEST_F(MainWindow, AboutBoxShowsTheBuildVersion) {
     ASSERT_TRUE(QFile::copy(VERSION_PROBE, ExePath("KavrelUtility")));
     Start();
-    TAboutForm about(Form.get());
+    TAboutForm about(Form.get(), Form->Product());
     EXPECT_EQ(about.Form()->stVersionBuild->text(), "Build Version - 1.2.3.40");
     EXPECT_EQ(about.Form()->LabelURL->text(), Text(ExePath("product.ini"), "Product", "MakerWebAddress"));
     QFile::remove(ExePath("KavrelUtility"));
-    TAboutForm withoutVersion(Form.get());
+    TAboutForm withoutVersion(Form.get(), Form->Product());
     EXPECT_EQ(withoutVersion.Form()->stVersionBuild->text(), "stVersionBuild");
 }
 
@@ -424,7 +424,7 @@ TEST_F(MainWindow, AboutButtonShowsTheAboutBoxModallyEachTime) {
     ASSERT_TRUE(QFile::copy(VERSION_PROBE, ExePath("KavrelUtility")));
     Start();
     Form->show();
-    TAboutForm about(Form.get());
+    TAboutForm about(Form.get(), Form->Product());
     bool modal = false;
     QString version;
     for (int time = 1; time <= 2; ++time) {

@@ -53,7 +53,7 @@ protected:
         Form->show();
         QTest::mouseClick(Ui().gbtnCreateComplex, Qt::LeftButton);
         Ui().cboxListOfSections->setCurrentIndex(UserProgramsSection);
-        Editor = std::make_unique<TEditProgramForm>(Form.get());
+        Editor = std::make_unique<TEditProgramForm>(Form.get(), Form->Product());
         Form->ConnectEditor(*Editor);
         Dialogs->Shown.clear();
     }
@@ -664,7 +664,7 @@ TEST_F(ProgramEditorWindow, WorkingDatabaseThatCannotBeOpened) {
     QFile::remove(WorkPath("db/programDB.db"));
     QDir().mkpath(WorkPath("db/programDB.db"));
     Dialogs->Shown.clear();
-    Editor = std::make_unique<TEditProgramForm>(Form.get());
+    Editor = std::make_unique<TEditProgramForm>(Form.get(), Form->Product());
     Form->ConnectEditor(*Editor);
     EXPECT_EQ(Shown(), QStringList{"message: " + Error(0)});
     Dialogs->Shown.clear();
@@ -699,7 +699,7 @@ TEST_P(ProgramEditorWorkingFile, MissingAtStartIsMade) {
         db.ExecSQL("DROP TABLE UserFrequencies");
     }
     Dialogs->Shown.clear();
-    Editor = std::make_unique<TEditProgramForm>(Form.get());
+    Editor = std::make_unique<TEditProgramForm>(Form.get(), Form->Product());
     Form->ConnectEditor(*Editor);
     OpenNew();
     TypeProgram("P", "300", {{"1", 300}});
@@ -1068,8 +1068,8 @@ TEST_F(ProgramEditorWindow, ExportFailures) {
 
 TEST_F(ProgramEditorWindow, ExportWithAnUnknownCodePageKeepsTheFile) {
     Start();
-    TIniFile(ExePath("product.ini")).WriteString("Product", "CodePage", "no-such-code-page");
-    Editor = std::make_unique<TEditProgramForm>(Form.get());
+    WriteProduct("CodePage", "no-such-code-page");
+    Editor = std::make_unique<TEditProgramForm>(Form.get(), Form->Product());
     Form->ConnectEditor(*Editor);
     OpenNew();
     TypeProgram("P", "300", {{"1", 300}});

@@ -570,7 +570,7 @@ TEST_F(ProgramLibraryWindow, ADoubleClickDescribesOnce) {
 
 TEST_F(ProgramLibraryWindow, ClickAndEditGiveTheTreeTheFocus) {
     StartOnComplexPage();
-    TEditProgramForm editor(Form.get());
+    TEditProgramForm editor(Form.get(), Form->Product());
     Form->ConnectEditor(editor);
     TEditorProbe probe(&editor);
     QApplication::setActiveWindow(Form.get());
@@ -709,7 +709,7 @@ TEST_F(ProgramLibraryWindow, SaveFailureShowsItsMessage) {
 
 TEST_F(ProgramLibraryWindow, EditAndDeleteOnlyAmongTheUserPrograms) {
     StartOnComplexPage();
-    TEditProgramForm editor(Form.get());
+    TEditProgramForm editor(Form.get(), Form->Product());
     Form->ConnectEditor(editor);
     TEditorProbe probe(&editor);
     // Number 1 is also the first program of the section shown.
@@ -756,7 +756,7 @@ TEST_F(ProgramLibraryWindow, EditAndDeleteOnlyAmongTheUserPrograms) {
 
 TEST_F(ProgramLibraryWindow, ClosingTheEditorRefillsOnlyTheUserPrograms) {
     StartOnComplexPage();
-    TEditProgramForm editor(Form.get());
+    TEditProgramForm editor(Form.get(), Form->Product());
     Form->ConnectEditor(editor);
     TEditorProbe probe(&editor);
     AddUserProgram(1, "Mine", "[300] 1; 2;.");
@@ -781,7 +781,7 @@ TEST_F(ProgramLibraryWindow, ClosingTheEditorRefillsOnlyTheUserPrograms) {
 
 TEST_F(ProgramLibraryWindow, EditAndDeleteFailures) {
     StartOnComplexPage();
-    TEditProgramForm editor(Form.get());
+    TEditProgramForm editor(Form.get(), Form->Product());
     Form->ConnectEditor(editor);
     TEditorProbe probe(&editor);
     AddUserProgram(1, "Mine", "[300] 1;.");

@@ -68,8 +68,8 @@ bool WindowTitlesGetASuffix() {
 TEST_F(Screen, WindowsShowTheirCaptionsAndTheProgramIcon) {
     Start();
     Form->show();
-    TAboutForm about(Form.get());
-    TEditProgramForm editor(Form.get());
+    TAboutForm about(Form.get(), Form->Product());
+    TEditProgramForm editor(Form.get(), Form->Product());
     Form->ConnectEditor(editor);
     about.show();
     editor.show();

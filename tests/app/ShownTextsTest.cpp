@@ -93,7 +93,7 @@ TEST_F(ShownTexts, LabelsOfTheProgramEditor) {
     WriteEnglish("Labels", "lepID1", Bold);
     WriteEnglish("Labels", "lepID2", EndlessPicture);
     Start();
-    TEditProgramForm editor(Form.get());
+    TEditProgramForm editor(Form.get(), Form->Product());
     Form->ConnectEditor(editor);
     editor.show();
     ExpectDrawnAsWritten(editor.Form()->lblFrequencies, Bold);
@@ -149,7 +149,7 @@ TEST_F(ShownTexts, MakersWebAddressInTheAboutBox) {
         SCOPED_TRACE(address.toStdString());
         TIniFile(ExePath("product.ini")).WriteString("Product", "MakerWebAddress", address);
         Start();
-        TAboutForm about(Form.get());
+        TAboutForm about(Form.get(), Form->Product());
         about.show();
         ExpectDrawnAsWritten(about.Form()->LabelURL, address);
         about.hide();

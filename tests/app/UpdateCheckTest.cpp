@@ -141,9 +141,7 @@ protected:
         Start();
     }
 
-    void PointAt(int port) {
-        TIniFile(ExePath("product.ini")).WriteString("Product", "UpdatePort", QString::number(port));
-    }
+    void PointAt(int port) { WriteProduct("UpdatePort", QString::number(port)); }
 
     QStringList MemoLines() const {
         const QString text = Form->Form()->SettingsMemo->toPlainText();
@@ -208,7 +206,7 @@ TEST_F(UpdateWindow, EachCheckAddsItsLineAndSetsTheButton) {
 }
 
 TEST_F(UpdateWindow, WithoutTheCaFileTheServerIsNotTrusted) {
-    TIniFile(ExePath("product.ini")).WriteString("Product", "UpdateCaFile", QString());
+    WriteProduct("UpdateCaFile", QString());
     TLocalHttpsServer server(Server, {{"/files/applicationBuildData.txt", TTestReply::Ok("12341;x")}}, 1);
     PointAt(server.Port());
     QTest::mouseClick(Ui().btnDownloadUpdate, Qt::LeftButton);
