@@ -1,0 +1,310 @@
+#include "complexes/ComplexFile.h"
+
+#include "complexes/CurrentComplex.h"
+#include "core/ProductSettings.h"
+#include "core/UserDatabase.h"
+#include "library/IntegerText.h"
+#include "platform/database/DbConnection.h"
+
+#include <limits>
+#include <optional>
+#include <utility>
+
+TComplexFileFormat TComplexFileFormat::FromProduct(const TProductSettings& product) {
+    return {TComplexFileScrambler(TComplexFileScrambler::ParseSchedule(product.ComplexFileRotation)),
+            TCodePage(product.CodePage)};
+}
+
+QByteArray ComplexProgramRecord(qint64 hidden, const QString& name, const QString& frequencies,
+                                const TCodePage& codePage) {
+    return codePage.FromUnicode(QString::number(hidden) + name + ": " + frequencies);
+}
+
+QByteArray EscapedComplexProgramRecord(qint64 hidden, const QString& name, const QString& frequencies,
+                                       const TCodePage& codePage) {
+    return codePage.FromUnicode(QString("%1%2,%3,%4:")
+                                    .arg(QChar(ComplexRecordEscape))
+                                    .arg(hidden)
+                                    .arg(name.size())
+                                    .arg(frequencies.size()) +
+                                name + frequencies);
+}
+
+namespace {
+
+// Reads the content one character at a time and gives each program as its record ends.
+class TComplexContentReader {
+public:
+    std::optional<TComplexFileProgram> Take(QChar ch) {
+        if (FMode == TMode::Header)
+            return TakeHeader(ch);
+        if (FMode == TMode::Body)
+            return TakeBody(ch);
+        if (ch == ComplexRecordEscape && !FInRecord && FReader.Buffer().isEmpty()) {
+            FMode = TMode::Header;
+            return std::nullopt;
+        }
+        return TakeRecordCharacter(ch);
+    }
+
+    // True between two records, where a record of either form may begin.
+    bool BetweenRecords() const {
+        return FMode == TMode::Records && !FInRecord && FReader.Buffer().isEmpty();
+    }
+
+private:
+    enum class TMode { Records, Header, Body };
+
+    std::optional<TComplexFileProgram> TakeRecordCharacter(QChar ch) {
+        FReader.Append(ch);
+        const QString& buffer = FReader.Buffer();
+        if (ch == u':' && !FBracketSeen) {
+            if (!FInRecord) {
+                FProgram.Hidden = StrToIntStrict(QStringView(buffer).left(1));
+                FProgram.Name = buffer.mid(1, buffer.size() - 2);
+                FInRecord = true;
+            } else if (FTextBegun) {
+                // What came before it was already read as the text: no name holds it as written.
+                // (After the first "]" a colon is a frequency's.)
+                throw TConversionError(buffer);
+            } else {
+                // The writer puts the text's "[" right after the name's colon, so a colon before
+                // it is one of the name's own.
+                FProgram.Name += ':' + buffer.left(buffer.size() - 1);
+                FNameContinued = true;
+            }
+            FReader.ClearBuffer();
+            return std::nullopt;
+        }
+        if (!FInRecord)
+            return std::nullopt;
+        const bool endsRecord = ch == u'.' && buffer.size() == 1;
+        if (ch == u'(' || ch == u')' || ch == u';' || ch == u'[' || endsRecord) {
+            // The writer follows a name's last colon with a blank; without it the colon was no
+            // part of the name.
+            if (FNameContinued && !FTextBegun && !buffer.startsWith(u' '))
+                throw TConversionError(buffer);
+            FTextBegun = true;
+        }
+        switch (ch.unicode()) {
+        case u'(':
+        case u'[':
+            FReader.ClearBuffer();
+            break;
+        case u')':
+            FProgram.Frequencies += " (" + buffer;
+            FReader.ReadOverride();
+            CheckDuration(ch, FReader);
+            break;
+        case u']':
+            FProgram.Frequencies += (FBracketSeen ? " [" : "[") + buffer;
+            FBracketSeen = true;
+            FReader.ReadDefault();
+            CheckDuration(ch, FReader);
+            break;
+        case u';':
+            FProgram.Frequencies += buffer;
+            FProgram.Seconds += FReader.EndEntry();
+            ++FProgram.FrequencyCount;
+            FReader.ClearBuffer();
+            break;
+        case u'.': {
+            // Inside an entry the point belongs to the frequency, as in 7.83.
+            if (!endsRecord)
+                break;
+            FProgram.Frequencies += '.';
+            FReader.ClearBuffer();
+            FInRecord = false;
+            FBracketSeen = false;
+            FTextBegun = false;
+            FNameContinued = false;
+            return Finish(std::exchange(FProgram, TComplexFileProgram()));
+        }
+        default:
+            break;
+        }
+        return std::nullopt;
+    }
+
+    // "#" hidden "," name length "," text length ":" — then the name and the text as they are.
+    std::optional<TComplexFileProgram> TakeHeader(QChar ch) {
+        if (ch != u':') {
+            FHeader += ch;
+            if (FHeader.size() > MaxEscapeHeaderLength)
+                throw TConversionError(FHeader);
+            return std::nullopt;
+        }
+        const QStringList parts = FHeader.split(u',');
+        if (parts.size() != 3)
+            throw TConversionError(FHeader);
+        FEscaped = TComplexFileProgram();
+        FEscaped.Hidden = StrToIntStrict(parts[0]);
+        FNameLength = StrToIntStrict(parts[1]);
+        FTextLength = StrToIntStrict(parts[2]);
+        if (FNameLength < 0 || FTextLength < 1)
+            throw TConversionError(FHeader);
+        if (FNameLength > MaxProgramNameLength || FTextLength > MaxFrequencyTextLength)
+            throw TComplexRecordTooLong();
+        FHeader.clear();
+        FBody.clear();
+        FMode = TMode::Body;
+        return std::nullopt;
+    }
+
+    std::optional<TComplexFileProgram> TakeBody(QChar ch) {
+        FBody += ch;
+        if (FBody.size() < FNameLength + FTextLength)
+            return std::nullopt;
+        FMode = TMode::Records;
+        FEscaped.Name = FBody.left(FNameLength);
+        FEscaped.Frequencies = FBody.mid(FNameLength);
+        // The text is read by the rule of every frequency text; the default and override of the
+        // records around it are its own.
+        TFrequencyTextReader reader;
+        for (const QChar c : FEscaped.Frequencies) {
+            if (const std::optional<int> duration = reader.Take(c)) {
+                ++FEscaped.FrequencyCount;
+                FEscaped.Seconds += *duration;
+            }
+            CheckDuration(c, reader);
+        }
+        return Finish(FEscaped);
+    }
+
+    // A default of at least one second and no override below none, so no entry holds a negative
+    // or zero time.
+    static void CheckDuration(QChar closing, const TFrequencyTextReader& reader) {
+        if (closing == u']' && reader.DefaultDuration() < 1)
+            throw TConversionError(QString::number(reader.DefaultDuration()));
+        if (closing == u')' && reader.PendingOverride() < 0)
+            throw TConversionError(QString::number(reader.PendingOverride()));
+    }
+
+    TComplexFileProgram Finish(TComplexFileProgram program) {
+        if (program.Name.size() > MaxProgramNameLength || program.Frequencies.size() > MaxFrequencyTextLength)
+            throw TComplexRecordTooLong();
+        if (HasControlCharacter(program.Name) || HasControlCharacter(program.Frequencies))
+            throw TConversionError(program.Name);
+        program.Position = FPosition++;
+        return program;
+    }
+
+    static constexpr qsizetype MaxEscapeHeaderLength = 40;
+
+    TFrequencyTextReader FReader; // the accumulator, the default and the pending override
+    bool FInRecord = false;
+    bool FBracketSeen = false;
+    bool FTextBegun = false;     // a "[", "(", ")" or ";" of the record was read
+    bool FNameContinued = false; // a second colon of the record went to the name
+    TComplexFileProgram FProgram;
+    int FPosition = 0;
+    TMode FMode = TMode::Records;
+    QString FHeader;
+    QString FBody;
+    qsizetype FNameLength = 0;
+    qsizetype FTextLength = 0;
+    TComplexFileProgram FEscaped;
+};
+
+} // namespace
+
+QByteArray BuildComplexContent(TDbQuery& query, int complexId, const TCodePage& codePage) {
+    query.SetSQL("SELECT fHidden, fName, fFrequencies, fQuantityFreq, fDuration FROM " +
+                 ComplexTableName(complexId) + " ORDER BY fProgram ASC");
+    query.Open();
+    std::vector<TComplexFileProgram> programs;
+    for (; !query.Eof(); query.Next()) {
+        const QString frequencies = query.Field(2).toString();
+        if (frequencies.isEmpty())
+            continue;
+        // A row without a hidden value writes 0.
+        const qint64 hidden = query.Field(0).toLongLong();
+        if (hidden < std::numeric_limits<int>::min() || hidden > std::numeric_limits<int>::max())
+            throw TComplexProgramNotCarried(query.Field(1).toString());
+        programs.push_back({int(programs.size()), int(hidden), query.Field(1).toString(), frequencies,
+                            query.Field(3).toInt(), query.Field(4).toLongLong()});
+    }
+    query.Close();
+
+    QByteArray content;
+    TComplexContentReader reader; // reads the content as the import will
+    for (const TComplexFileProgram& program : programs) {
+        // Every field the import gives, counts and seconds too: a record without a default of its
+        // own takes the one of the record before it.
+        const auto comesBack = [&](TComplexContentReader& trial, const QByteArray& record) {
+            std::optional<TComplexFileProgram> read;
+            try {
+                for (const QChar ch : codePage.ToUnicode(record))
+                    if (read)
+                        return false; // the record ended early
+                    else
+                        read = trial.Take(ch);
+            } catch (const std::exception&) {
+                return false;
+            }
+            return read && trial.BetweenRecords() && *read == program;
+        };
+        // The plain record wherever it reads back as it was, so such files stay as they always
+        // were; otherwise the record with the lengths, which carries any name and text. Last, the
+        // plain record without the blank after the colon: a record of an earlier version without a
+        // default of its own was read with that blank in its text and with the default of the record
+        // before it, and only this form gives both back.
+        const QByteArray records[] = {
+            ComplexProgramRecord(program.Hidden, program.Name, program.Frequencies, codePage),
+            EscapedComplexProgramRecord(program.Hidden, program.Name, program.Frequencies, codePage),
+            codePage.FromUnicode(QString::number(program.Hidden) + program.Name + ':' + program.Frequencies)};
+        const QByteArray* written = nullptr;
+        for (const QByteArray& record : records) {
+            TComplexContentReader trial = reader;
+            if (comesBack(trial, record)) {
+                reader = trial;
+                written = &record;
+                break;
+            }
+        }
+        if (!written)
+            throw TComplexProgramNotCarried(program.Name);
+        content += *written;
+    }
+    // The whole content once more, as the import reads it, with the import's own checks.
+    if (ReadComplexContent(codePage.ToUnicode(content)) != programs)
+        throw TComplexProgramNotCarried(QString());
+    return content;
+}
+
+std::vector<TComplexFileProgram> ReadComplexContent(const QString& content) {
+    std::vector<TComplexFileProgram> programs = ParseComplexContent(content);
+    qint64 seconds = 0;
+    for (const TComplexFileProgram& program : programs)
+        seconds += program.Seconds;
+    if (seconds > MaxComplexDuration)
+        throw TComplexTooLong();
+    return programs;
+}
+
+void ParseComplexContent(const QString& content,
+                         const std::function<void(const TComplexFileProgram&)>& onProgram) {
+    TComplexContentReader reader;
+    for (const QChar ch : content)
+        if (const std::optional<TComplexFileProgram> program = reader.Take(ch))
+            onProgram(*program);
+}
+
+std::vector<TComplexFileProgram> ParseComplexContent(const QString& content) {
+    std::vector<TComplexFileProgram> programs;
+    ParseComplexContent(content,
+                        [&programs](const TComplexFileProgram& program) { programs.push_back(program); });
+    return programs;
+}
+
+QString ComplexNameOfFile(const QString& path) {
+    const QString fileName = path.mid(path.lastIndexOf('/') + 1);
+    const qsizetype dot = fileName.lastIndexOf('.');
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+
+bool IsComplexFileName(const QString& path) {
+    const QString fileName = path.mid(path.lastIndexOf('/') + 1);
+    const qsizetype dot = fileName.lastIndexOf('.');
+    return dot >= 0 && fileName.mid(dot).toLower() == ComplexFileExtension;
+}
