@@ -4,6 +4,7 @@
 #include "complexes/UserComplexes.h"
 #include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
+#include "core/UserComplexItems.h"
 #include "core/UserDatabase.h"
 #include "library/ExportFileChoice.h"
 #include "platform/database/DbConnection.h"
@@ -18,13 +19,13 @@ namespace Complexes {
 
 void ExportSelectedUserComplex(const TComplexesView& view, const TComplexFileFormat& format,
                                const THexWriter& toHex) {
-    const int row = SelectedListRow(view.UserList);
-    if (row < 0)
+    const QListWidgetItem* item = SelectedListItem(view.UserList);
+    if (!item)
         return;
-    const QString caption = view.UserList->item(row)->text();
+    const QString caption = item->text();
     try {
         TDbQuery& query = *view.UserQuery;
-        const int complexId = ComplexIdAt(query, AllComplexesTable, row);
+        const int complexId = UserComplexOfItem(query, item).ComplexId;
         const QString path = ChooseExportFile(ComplexFileFilter, caption, ComplexFileExtension);
         if (path.isEmpty())
             return;
@@ -81,7 +82,8 @@ void ImportComplexFile(const TComplexesView& view, const QString& path, const TC
                  ReadComplexContent(format.CodePage.ToUnicode(reading.Content)))
                 InsertComplexRow(query, table, program);
             const TComplexTotals totals = ReadComplexTotals(query, table);
-            const int position = UserComplexCount(query);
+            // After the last complex, whatever positions old data left.
+            const int position = NextPosition(query, UserComplexPositions);
             InsertUserComplex(query, {position, number, name, int(totals.Programs), totals.Seconds});
         });
     } catch (...) {

@@ -210,13 +210,14 @@ void MoveSelectedProgramDown(const TComplexesView& view) {
 }
 
 void RemoveSelectedProgram(const TComplexesView& view) {
+    // Nothing selected, nothing removed: a guess would lose a program without a word.
+    const int index = SelectedIndex(view.CurrentList);
+    if (index < 0)
+        return;
     try {
-        if (view.CurrentList->topLevelItemCount() > 0) {
-            TDbQuery& query = *view.UserQuery;
-            const int k = PositionOf(view.CurrentList->topLevelItem(SelectedOrFirstIndex(view.CurrentList)));
-            // Every row behind it, listed or not.
-            RemoveAtPosition(query, CurrentComplexPositions, k);
-        }
+        // Every row behind it, listed or not.
+        RemoveAtPosition(*view.UserQuery, CurrentComplexPositions,
+                         PositionOf(view.CurrentList->topLevelItem(index)));
         Refill(view);
     } catch (...) {
         ShowErrorMessage(erID30);

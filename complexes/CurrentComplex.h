@@ -56,7 +56,7 @@ void DescribeSelectedProgram(const TComplexesView& view);
 // again; erID28 and erID29 on failure.
 void MoveSelectedProgramUp(const TComplexesView& view);
 void MoveSelectedProgramDown(const TComplexesView& view);
-// Removes the selected program (the first one when none is selected); erID30 on failure.
+// Removes the selected program; nothing with nothing selected; erID30 on failure.
 void RemoveSelectedProgram(const TComplexesView& view);
 
 // Drags onto the current complex come from the program tree or the user complex list only.

@@ -3,6 +3,7 @@
 #include "complexes/CurrentComplex.h"
 #include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
+#include "core/UserComplexItems.h"
 #include "core/UserDatabase.h"
 #include "platform/database/DbConnection.h"
 #include "platform/widgets/Dialogs.h"
@@ -23,19 +24,12 @@
 
 namespace {
 
-QListWidgetItem* AppendComplexItem(QListWidget* list, const QString& name, const TImageList& icons) {
-    auto* item = new QListWidgetItem(icons.Icon(UserComplexImage), name);
+QListWidgetItem* AppendComplexItem(QListWidget* list, const TUserComplexRow& row, const TImageList& icons) {
+    auto* item = new QListWidgetItem(icons.Icon(UserComplexImage), row.Name);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
+    SetUserComplexRow(item, row);
     list->addItem(item);
     return item;
-}
-
-int RowCount(TDbQuery& query, const QString& table) {
-    query.SetSQL("SELECT COUNT(*) FROM " + table);
-    query.Open();
-    const int count = query.Field(0).toInt();
-    query.Close();
-    return count;
 }
 
 // Deletes the device list rows of a complex and gives the rows left the positions 0, 1, ... in
@@ -46,20 +40,12 @@ void DeleteDeviceEntries(TDbQuery& query, int complexId) {
     RenumberPositions(query, DeviceListPositions);
 }
 
-struct TNamedComplex {
-    int Number = 0;
-    int ComplexId = 0;
-};
-
-// The last complex in fNumber order whose name equals name exactly.
-std::optional<TNamedComplex> FindByName(TDbQuery& query, const QString& name) {
-    query.SetSQL("SELECT fNumber, fComplexID, fName FROM AllComplexes ORDER BY fNumber ASC");
-    query.Open();
-    std::optional<TNamedComplex> found;
-    for (; !query.Eof(); query.Next())
-        if (query.Field(2).toString() == name)
-            found = TNamedComplex{query.Field(0).toInt(), query.Field(1).toInt()};
-    query.Close();
+// The last complex in list order whose name equals name exactly.
+std::optional<TUserComplexKey> FindByName(TDbQuery& query, const QString& name) {
+    std::optional<TUserComplexKey> found;
+    for (const TUserComplexRow& row : ReadUserComplexes(query))
+        if (row.Name == name)
+            found = TUserComplexKey{row.Position, row.ComplexId};
     return found;
 }
 
@@ -117,15 +103,6 @@ TComplexTotals ReadComplexTotals(TDbQuery& query, const QString& table) {
     return totals;
 }
 
-int UserComplexCount(TDbQuery& query) {
-    return RowCount(query, AllComplexesTable);
-}
-
-int SelectedListRow(const QListWidget* list) {
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->row(selected.first());
-}
-
 bool HasForbiddenChar(const QString& name) {
     for (const char16_t* c = ComplexNameForbiddenChars; *c; ++c)
         if (name.contains(QChar(*c)))
@@ -179,11 +156,8 @@ namespace Complexes {
 
 void FillUserComplexes(TDbQuery& query, QListWidget* list, const TImageList& icons) {
     try {
-        query.SetSQL("SELECT * FROM AllComplexes ORDER BY fNumber ASC");
-        query.Open();
-        for (; !query.Eof(); query.Next())
-            AppendComplexItem(list, query.FieldByName("fName").toString(), icons);
-        query.Close();
+        for (const TUserComplexRow& row : ReadUserComplexes(query))
+            AppendComplexItem(list, row, icons);
     } catch (...) {
         ShowErrorMessage(erID8);
     }
@@ -205,7 +179,7 @@ void SaveCurrentComplex(const TComplexesView& view) {
             return;
         }
         TDbQuery& query = *view.UserQuery;
-        const std::optional<TNamedComplex> existing = FindByName(query, name);
+        const std::optional<TUserComplexKey> existing = FindByName(query, name);
         const int freeNumber = FindFreeComplexNumber(query);
         if (existing) {
             if (!TDialogs::Instance().Confirm(WarningMessageList.value(wID15)))
@@ -216,6 +190,7 @@ void SaveCurrentComplex(const TComplexesView& view) {
             return;
         }
         // All or nothing: a failure leaves neither a table without its row nor an emptied table.
+        TUserComplexRow added{0, freeNumber, name, 0, 0};
         RunInTransaction(query, [&] {
             const QString table = ComplexTableName(existing ? existing->ComplexId : freeNumber);
             if (existing)
@@ -226,20 +201,20 @@ void SaveCurrentComplex(const TComplexesView& view) {
             ExecStatement(query,
                           "INSERT INTO " + table + " SELECT * FROM CurrentComplex ORDER BY fProgram ASC");
             const TComplexTotals totals = ReadComplexTotals(query, table);
-            if (existing)
-                ExecStatement(query,
-                              "UPDATE AllComplexes SET fQuantityPrograms = :programs, fDuration = :seconds "
-                              "WHERE fNumber = :number",
-                              {{"programs", int(totals.Programs)},
-                               {"seconds", totals.Seconds},
-                               {"number", existing->Number}});
-            else
-                InsertUserComplex(
-                    query, {UserComplexCount(query), freeNumber, name, int(totals.Programs), totals.Seconds});
+            if (existing) {
+                if (!UpdateUserComplexTotals(query, *existing, int(totals.Programs), totals.Seconds))
+                    throw std::runtime_error("the complex of this name is gone");
+            } else {
+                // After the last complex, whatever positions old data left.
+                added.Position = NextPosition(query, UserComplexPositions);
+                added.Programs = int(totals.Programs);
+                added.Seconds = totals.Seconds;
+                InsertUserComplex(query, added);
+            }
         });
         // The item only once its complex is stored.
         if (!existing)
-            AppendComplexItem(view.UserList, name, *view.Icons);
+            AppendComplexItem(view.UserList, added, *view.Icons);
     } catch (...) {
         ShowErrorMessage(erID27);
     }
@@ -248,13 +223,13 @@ void SaveCurrentComplex(const TComplexesView& view) {
 void LoadSelectedUserComplex(const TComplexesView& view) {
     if (!TDialogs::Instance().Confirm(WarningMessageList.value(wID9)))
         return;
-    const int row = SelectedListRow(view.UserList);
-    if (row < 0)
+    const QListWidgetItem* item = SelectedListItem(view.UserList);
+    if (!item)
         return;
-    const QString caption = view.UserList->item(row)->text();
+    const QString caption = item->text();
     try {
         TDbQuery& query = *view.UserQuery;
-        const QString table = ComplexTableName(ComplexIdAt(query, AllComplexesTable, row));
+        const QString table = ComplexTableName(UserComplexOfItem(query, item).ComplexId);
         RunInTransaction(query, [&] {
             ExecStatement(query, "DELETE FROM CurrentComplex");
             ExecStatement(query,
@@ -272,39 +247,46 @@ void LoadSelectedUserComplex(const TComplexesView& view) {
 void StartRenaming(QListWidget* list) {
     if (IsEditingCaption(list))
         return;
-    const int row = SelectedListRow(list);
-    if (row >= 0)
-        list->editItem(list->item(row));
+    if (QListWidgetItem* item = SelectedListItem(list))
+        list->editItem(item);
 }
 
 void RenameUserComplex(const TComplexesView& view, QListWidgetItem* item, const QString& text) {
     if (!item)
         return;
+    // Whatever is not stored, the item shows the name its row keeps.
+    const QString stored = StoredUserComplexName(item);
     const QString name = view.UserList->selectedItems().isEmpty() ? QString() : text;
-    if (!AcceptComplexName(name))
+    if (!AcceptComplexName(name)) {
+        item->setText(stored);
         return;
-    try {
-        ExecStatement(*view.UserQuery, "UPDATE AllComplexes SET fName = :name WHERE fNumber = :number",
-                      {{"name", name}, {"number", view.UserList->row(item)}});
-    } catch (...) {
-        TDialogs::Instance().ShowMessage(QString());
     }
+    try {
+        const std::optional<TUserComplexKey> key = UserComplexKeyOf(item);
+        if (!key || !RenameUserComplexRow(*view.UserQuery, *key, name))
+            throw std::runtime_error("the complex of this item is gone");
+    } catch (...) {
+        item->setText(stored);
+        TDialogs::Instance().ShowMessage(QString());
+        return;
+    }
+    item->setData(UserComplexNameRole, name);
 }
 
 void DeleteSelectedUserComplex(const TComplexesView& view) {
+    // Nothing selected, nothing deleted: no question is asked, so a guess would lose a complex.
+    const QListWidgetItem* item = SelectedListItem(view.UserList);
+    if (!item)
+        return;
     try {
-        const int count = view.UserList->count();
-        if (count > 0) {
-            TDbQuery& query = *view.UserQuery;
-            const int index = qMax(0, SelectedListRow(view.UserList));
-            const int complexId = ComplexIdAt(query, AllComplexesTable, index);
-            RunInTransaction(query, [&] {
-                // A complex whose table is gone can still be deleted.
-                ExecStatement(query, "DROP TABLE IF EXISTS " + ComplexTableName(complexId));
-                RemoveAtPosition(query, UserComplexPositions, index);
-                DeleteDeviceEntries(query, complexId);
-            });
-        }
+        TDbQuery& query = *view.UserQuery;
+        const TUserComplexRow row = UserComplexOfItem(query, item);
+        RunInTransaction(query, [&] {
+            // A complex whose table is gone can still be deleted.
+            ExecStatement(query, "DROP TABLE IF EXISTS " + ComplexTableName(row.ComplexId));
+            DeleteUserComplexRow(query, {row.Position, row.ComplexId});
+            DeleteDeviceEntries(query, row.ComplexId);
+        });
     } catch (...) {
         ShowErrorMessage(erID31);
         return;

@@ -36,11 +36,6 @@ struct TComplexTotals {
     qint64 Seconds = 0;
 };
 TComplexTotals ReadComplexTotals(TDbQuery& query, const QString& table);
-// The number of user complexes, which is the list position of the next one.
-int UserComplexCount(TDbQuery& query);
-
-// The row of the first selected item of a list, -1 for none.
-int SelectedListRow(const QListWidget* list);
 
 // The first table number from 0 to MaxComplexTableNumber without a table; MaxComplexTableNumber + 1
 // when all of them exist. Throws TDbError.
@@ -53,21 +48,22 @@ bool IsEditingCaption(const QListWidget* list);
 
 namespace Complexes {
 
-// Appends one item per AllComplexes row in fNumber order; erID8 on failure.
+// Appends one item per AllComplexes row in list order, each with its row's key; erID8 on failure.
 void FillUserComplexes(TDbQuery& query, QListWidget* list, const TImageList& icons);
 
 // Saves the current complex under the name in the name edit: a new complex in the first free table,
 // or, after wID15, over the last complex of that name. wID18, wID8, wID14 refuse; erID27 on failure.
 void SaveCurrentComplex(const TComplexesView& view);
-// After wID9, replaces the current complex and its name by the selected user complex; erID36.
+// After wID9, replaces the current complex and its name by the selected user complex; erID36, also
+// for a complex that is gone.
 void LoadSelectedUserComplex(const TComplexesView& view);
 // Starts editing the selected item's caption unless an edit is under way.
 void StartRenaming(QListWidget* list);
-// Stores the edited caption as the name of the item's complex; wID18 and wID8 refuse. The list keeps
-// the typed caption either way.
+// Stores the edited caption as the name of the item's complex; wID18 and wID8 refuse, and a complex
+// that is gone shows an empty box. A caption not stored gives way to the stored name again.
 void RenameUserComplex(const TComplexesView& view, QListWidgetItem* item, const QString& text);
-// Deletes the selected user complex (the first one when none is selected), its table and its device
-// list entries, and refills both lists; erID31 on failure.
+// Deletes the selected user complex, its table and its device list entries, and refills both lists;
+// nothing with nothing selected; erID31 on failure, also for a complex that is gone.
 void DeleteSelectedUserComplex(const TComplexesView& view);
 // Opens the menu at globalPos when an item with a caption is selected; true when it opened.
 bool PopUpUserComplexMenu(const QListWidget* list, QMenu* menu, const QPoint& globalPos);

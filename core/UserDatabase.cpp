@@ -27,6 +27,17 @@ void SetPosition(TDbQuery& query, const TPositionColumn& positions, const QVaria
                   {{"to", to}, {"from", from}});
 }
 
+// The order of the rows on screen: by position, rows without one last, then in the order stored.
+QString ListOrder(const TPositionColumn& positions) {
+    return " ORDER BY " + Column(positions) + " IS NULL, " + Column(positions) + ", rowid";
+}
+
+const char* const UserComplexKeyMatch = " WHERE fNumber = :number AND fComplexID = :id";
+
+std::map<QString, QVariant> KeyParams(const TUserComplexKey& key) {
+    return {{"number", key.Position}, {"id", key.ComplexId}};
+}
+
 std::vector<int> PositionsBehind(TDbQuery& query, const TPositionColumn& positions, int position) {
     query.SetSQL("SELECT " + Column(positions) + " FROM " + Table(positions) + " WHERE " + Column(positions) +
                  " > :position ORDER BY " + Column(positions) + " ASC");
@@ -94,6 +105,66 @@ void InsertUserComplex(TDbQuery& query, const TUserComplexRow& row) {
                    {"seconds", row.Seconds}});
 }
 
+std::vector<TUserComplexRow> ReadUserComplexes(TDbQuery& query) {
+    query.SetSQL(QString("SELECT fNumber, fComplexID, fName, fQuantityPrograms, fDuration FROM ") +
+                 AllComplexesTable + ListOrder(UserComplexPositions));
+    query.Open();
+    std::vector<TUserComplexRow> rows;
+    for (; !query.Eof(); query.Next())
+        rows.push_back({query.Field(0).toInt(), query.Field(1).toInt(), query.Field(2).toString(),
+                        query.Field(3).toInt(), query.Field(4).toLongLong()});
+    query.Close();
+    return rows;
+}
+
+std::optional<TUserComplexRow> FindUserComplex(TDbQuery& query, const TUserComplexKey& key) {
+    query.SetSQL(QString("SELECT fNumber, fComplexID, fName, fQuantityPrograms, fDuration FROM ") +
+                 AllComplexesTable + UserComplexKeyMatch + " ORDER BY rowid");
+    for (const auto& [name, value] : KeyParams(key))
+        query.ParamByName(name, value);
+    query.Open();
+    std::optional<TUserComplexRow> row;
+    if (!query.Eof())
+        row = TUserComplexRow{query.Field(0).toInt(), query.Field(1).toInt(), query.Field(2).toString(),
+                              query.Field(3).toInt(), query.Field(4).toLongLong()};
+    query.Close();
+    return row;
+}
+
+bool RenameUserComplexRow(TDbQuery& query, const TUserComplexKey& key, const QString& name) {
+    if (!FindUserComplex(query, key))
+        return false;
+    std::map<QString, QVariant> params = KeyParams(key);
+    params["name"] = name;
+    ExecStatement(query, QString("UPDATE ") + AllComplexesTable + " SET fName = :name" + UserComplexKeyMatch,
+                  params);
+    return true;
+}
+
+bool UpdateUserComplexTotals(TDbQuery& query, const TUserComplexKey& key, int programs, qint64 seconds) {
+    if (!FindUserComplex(query, key))
+        return false;
+    std::map<QString, QVariant> params = KeyParams(key);
+    params["programs"] = programs;
+    params["seconds"] = seconds;
+    ExecStatement(query,
+                  QString("UPDATE ") + AllComplexesTable +
+                      " SET fQuantityPrograms = :programs, fDuration = :seconds" + UserComplexKeyMatch,
+                  params);
+    return true;
+}
+
+bool DeleteUserComplexRow(TDbQuery& query, const TUserComplexKey& key) {
+    if (!FindUserComplex(query, key))
+        return false;
+    RunInTransaction(query, [&] {
+        ExecStatement(query, QString("DELETE FROM ") + AllComplexesTable + UserComplexKeyMatch,
+                      KeyParams(key));
+        RenumberPositions(query, UserComplexPositions);
+    });
+    return true;
+}
+
 int ComplexIdAt(TDbQuery& query, const QString& table, int position) {
     query.SetSQL("SELECT fComplexID FROM " + table + " WHERE fNumber = :number");
     query.ParamByName("number", position);
@@ -149,8 +220,7 @@ bool SwapPositions(TDbQuery& query, const TPositionColumn& positions, int positi
 }
 
 void RenumberPositions(TDbQuery& query, const TPositionColumn& positions) {
-    query.SetSQL("SELECT rowid, " + Column(positions) + " FROM " + Table(positions) + " ORDER BY " +
-                 Column(positions) + " IS NULL, " + Column(positions) + ", rowid");
+    query.SetSQL("SELECT rowid, " + Column(positions) + " FROM " + Table(positions) + ListOrder(positions));
     query.Open();
     std::vector<std::pair<qint64, QVariant>> rows;
     for (; !query.Eof(); query.Next())

@@ -5,6 +5,8 @@
 #include <QVariant>
 
 #include <map>
+#include <optional>
+#include <vector>
 
 class TDbConnection;
 class TDbQuery;
@@ -48,6 +50,26 @@ struct TUserComplexRow {
     qint64 Seconds = 0;
 };
 void InsertUserComplex(TDbQuery& query, const TUserComplexRow& row);
+
+// A user complex as the items of the user complex lists know it: its list position and its table
+// number, read together from its row. Old data may repeat a position, so neither alone names a row.
+struct TUserComplexKey {
+    int Position = 0;
+    int ComplexId = 0;
+
+    friend bool operator==(const TUserComplexKey&, const TUserComplexKey&) = default;
+};
+// The rows of AllComplexes in list order: by position, rows without one last, then as stored.
+std::vector<TUserComplexRow> ReadUserComplexes(TDbQuery& query);
+// The row of a key; none when no row holds both its values.
+std::optional<TUserComplexRow> FindUserComplex(TDbQuery& query, const TUserComplexKey& key);
+// Sets the name of the key's row; false, with nothing changed, when there is none.
+bool RenameUserComplexRow(TDbQuery& query, const TUserComplexKey& key, const QString& name);
+// Stores the program count and seconds of the key's row; false when there is none.
+bool UpdateUserComplexTotals(TDbQuery& query, const TUserComplexKey& key, int programs, qint64 seconds);
+// Deletes the key's row and gives the rows left the positions 0, 1, ... in list order, which also
+// mends a gap or a repeated position left by old data; false, with nothing changed, when there is none.
+bool DeleteUserComplexRow(TDbQuery& query, const TUserComplexKey& key);
 
 // fComplexID of the row of AllComplexes or DeviceComplexes at a list position. A missing row is
 // an error, not table 0, which would act on another complex. Throws TDbError or std::runtime_error.

@@ -2,6 +2,7 @@
 
 #include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
+#include "core/UserComplexItems.h"
 #include "core/UserDatabase.h"
 #include "library/FrequencyText.h"
 #include "platform/base/CodePage.h"
@@ -45,12 +46,12 @@ std::vector<TDeviceRow> ReadDeviceRows(TDbQuery& query) {
     return rows;
 }
 
-void ShowComplexInfo(const TDeviceComplexesView& view, const QListWidget* list, const QString& table,
-                     const std::function<int(int row)>& positionAt) {
-    const int row = SelectedRow(list);
-    if (row < 0)
+void ShowComplexInfo(const TDeviceComplexesView& view, const QListWidget* list,
+                     const std::function<int(const QListWidgetItem* item)>& complexIdOf) {
+    const QListWidgetItem* item = SelectedListItem(list);
+    if (!item)
         return;
-    const int complexId = ComplexIdAt(*view.UserQuery, table, positionAt(row));
+    const int complexId = complexIdOf(item);
     view.InfoList->clear();
     const std::vector<TComplexProgram> programs = ReadComplexPrograms(*view.UserQuery, complexId);
     qint64 seconds = 0;
@@ -172,22 +173,16 @@ quint64 UpdateDeviceMemoryUsage(const TDeviceComplexesView& view) {
 }
 
 void AddSelectedUserComplex(const TDeviceComplexesView& view) {
-    const int row = SelectedRow(view.UserList);
-    if (row < 0)
+    const QListWidgetItem* item = SelectedListItem(view.UserList);
+    if (!item)
         return;
-    const QString name = view.UserList->item(row)->text();
+    const QString name = item->text();
     try {
         TDbQuery& query = *view.UserQuery;
-        query.SetSQL(
-            "SELECT fComplexID, fQuantityPrograms, fDuration FROM AllComplexes WHERE fNumber = :number");
-        query.ParamByName("number", row);
-        query.Open();
-        if (query.Eof())
-            throw std::runtime_error("no user complex at this list position");
-        const int complexId = query.Field(0).toInt();
-        const qint64 programs = query.Field(1).toLongLong();
-        const qint64 seconds = query.Field(2).toLongLong();
-        query.Close();
+        const TUserComplexRow complex = UserComplexOfItem(query, item);
+        const int complexId = complex.ComplexId;
+        const qint64 programs = complex.Programs;
+        const qint64 seconds = complex.Seconds;
         const quint32 size = DeviceTextSize(ReadComplexPrograms(query, complexId), view.CodePage);
 
         const int count = view.DeviceList->count();
@@ -231,12 +226,15 @@ void AddSelectedUserComplex(const TDeviceComplexesView& view) {
 }
 
 void ShowUserComplexInfo(const TDeviceComplexesView& view) {
-    ShowComplexInfo(view, view.UserList, AllComplexesTable, [](int row) { return row; });
+    ShowComplexInfo(view, view.UserList, [&view](const QListWidgetItem* item) {
+        return UserComplexOfItem(*view.UserQuery, item).ComplexId;
+    });
 }
 
 void ShowDeviceComplexInfo(const TDeviceComplexesView& view) {
-    ShowComplexInfo(view, view.DeviceList, DeviceComplexesTable,
-                    [&view](int row) { return PositionOf(view.DeviceList->item(row)); });
+    ShowComplexInfo(view, view.DeviceList, [&view](const QListWidgetItem* item) {
+        return ComplexIdAt(*view.UserQuery, DeviceComplexesTable, PositionOf(item));
+    });
 }
 
 void MoveSelectedUp(const TDeviceComplexesView& view) {

@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CurrentComplexEdits,
                                          TEditCase{"RemoveMiddle", TAction::Remove, 1, {"A", "C"}, -1},
                                          TEditCase{"RemoveLast", TAction::Remove, 2, {"A", "B"}, -1},
                                          TEditCase{
-                                             "RemoveNoneSelected", TAction::Remove, -1, {"B", "C"}, -1}),
+                                             "RemoveNoneSelected", TAction::Remove, -1, {"A", "B", "C"}, -1}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // A loaded user complex can hold a row without a frequency text, kept from an earlier version: it is
@@ -459,7 +459,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TUnlistedRowCase{"RemoveSecond", TAction::Remove, "Second", {"0|Note", "1|First", "2|Third"}, ""},
         TUnlistedRowCase{"RemoveFirst", TAction::Remove, "First", {"0|Note", "1|Second", "2|Third"}, ""},
-        TUnlistedRowCase{"RemoveNoneSelected", TAction::Remove, "", {"0|Note", "1|Second", "2|Third"}, ""},
+        TUnlistedRowCase{
+            "RemoveNoneSelected", TAction::Remove, "", {"0|Note", "1|First", "2|Second", "3|Third"}, ""},
         TUnlistedRowCase{
             "UpSecond", TAction::Up, "Second", {"0|Note", "1|Second", "2|First", "3|Third"}, "Second"},
         TUnlistedRowCase{
@@ -973,7 +974,7 @@ void PrintTo(const TRenameCase& c, std::ostream* os) {
 
 class RenameChecks : public ComplexesWindow, public testing::WithParamInterface<TRenameCase> {};
 
-TEST_P(RenameChecks, TheTypedCaptionStaysAndOnlyGoodNamesAreStored) {
+TEST_P(RenameChecks, OnlyGoodNamesAreStoredAndTheItemShowsTheStoredName) {
     StartOnComplexPage();
     AddUserPrograms({{"A", "[10] 1;."}});
     SaveComplex("First", {"A"});
@@ -986,7 +987,7 @@ TEST_P(RenameChecks, TheTypedCaptionStaysAndOnlyGoodNamesAreStored) {
     Form->lvT2UserComplexesEdited(item, c.Typed);
     EXPECT_EQ(Dialogs->Texts(), c.Warning < 0 ? QStringList() : QStringList{Warning(c.Warning)});
     EXPECT_EQ(ListRows("AllComplexes"), (QStringList{"0|0|First|1|10", "1|1|" + c.Stored + "|1|10"}));
-    EXPECT_EQ(UserList()->item(1)->text(), c.Typed);
+    EXPECT_EQ(UserList()->item(1)->text(), c.Stored);
     EXPECT_EQ(ComplexTables(), (QStringList{"Complex0", "Complex1"}));
 }
 
@@ -1056,23 +1057,13 @@ TEST_F(ComplexesWindow, DeleteRemovesTheTableTheRowAndTheDeviceEntries) {
     EXPECT_EQ(Captions(UserList()), (QStringList{"X", "Z"}));
     EXPECT_EQ(Captions(Ui().lvDeviceComplexes), (QStringList{"X", "Z"})) << "emptied and refilled";
 
-    // Nothing selected: the first complex goes.
-    SelectUserComplex(-1);
-    Form->popupUserComplexesDeleteClick();
-    EXPECT_EQ(ListRows("AllComplexes"), (QStringList{"0|2|Z|1|10"}));
-    EXPECT_EQ(ListRows("DeviceComplexes"), (QStringList{"0|2|Z|1|10|20"}));
-
     // A complex whose table is gone can still be deleted.
     Exec("DROP TABLE Complex2");
-    Ui().btnDeleteUserComplex->click();
-    EXPECT_TRUE(ListRows("AllComplexes").isEmpty());
-    EXPECT_TRUE(ListRows("DeviceComplexes").isEmpty());
-    EXPECT_EQ(UserList()->count(), 0);
-
-    // An empty list: nothing to delete, the lists are refilled all the same.
-    Exec("INSERT INTO AllComplexes VALUES (0, 5, 'Outside', 0, 0)");
-    Ui().btnDeleteUserComplex->click();
-    EXPECT_EQ(Captions(UserList()), QStringList{"Outside"});
+    SelectUserComplex(1);
+    Form->popupUserComplexesDeleteClick();
+    EXPECT_EQ(ListRows("AllComplexes"), (QStringList{"0|0|X|1|10"}));
+    EXPECT_EQ(ListRows("DeviceComplexes"), (QStringList{"0|0|X|1|10|20"}));
+    EXPECT_EQ(Captions(UserList()), QStringList{"X"});
     EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
 }
 

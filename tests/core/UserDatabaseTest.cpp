@@ -267,4 +267,36 @@ TEST_F(UserDatabaseTest, RowsWrittenReadBackAsGiven) {
     EXPECT_THROW(ComplexIdAt(FQuery, DeviceComplexesTable, 0), std::runtime_error);
 }
 
+// Old data may repeat a position: a user complex is its position and table number together.
+TEST_F(UserDatabaseTest, UserComplexesAreFoundRenamedAndDeletedByTheirKey) {
+    CreateUserTables(FDb);
+    for (const TUserComplexRow& row : {TUserComplexRow{4, 3, "D", 1, 40}, TUserComplexRow{0, 0, "A", 1, 10},
+                                       TUserComplexRow{1, 1, "B", 1, 20}, TUserComplexRow{1, 2, "C", 1, 30}})
+        InsertUserComplex(FQuery, row);
+    const auto listed = [&] {
+        std::vector<std::string> rows;
+        for (const TUserComplexRow& row : ReadUserComplexes(FQuery))
+            rows.push_back(
+                QString("%1:%2:%3").arg(row.Position).arg(row.ComplexId).arg(row.Name).toStdString());
+        return rows;
+    };
+    EXPECT_EQ(listed(), (std::vector<std::string>{"0:0:A", "1:1:B", "1:2:C", "4:3:D"}));
+
+    ASSERT_TRUE(FindUserComplex(FQuery, {1, 2}));
+    EXPECT_EQ(FindUserComplex(FQuery, {1, 2})->Name, "C");
+    EXPECT_FALSE(FindUserComplex(FQuery, {1, 3})) << "the position of one and the table of another";
+
+    EXPECT_FALSE(RenameUserComplexRow(FQuery, {2, 2}, "X"));
+    EXPECT_FALSE(DeleteUserComplexRow(FQuery, {0, 1}));
+    EXPECT_FALSE(UpdateUserComplexTotals(FQuery, {4, 0}, 9, 99));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"0:0:A", "1:1:B", "1:2:C", "4:3:D"}));
+
+    EXPECT_TRUE(RenameUserComplexRow(FQuery, {1, 2}, "X"));
+    EXPECT_TRUE(UpdateUserComplexTotals(FQuery, {1, 2}, 9, 99));
+    EXPECT_EQ(FindUserComplex(FQuery, {1, 2})->Programs, 9);
+    EXPECT_EQ(FindUserComplex(FQuery, {1, 1})->Programs, 1);
+    EXPECT_TRUE(DeleteUserComplexRow(FQuery, {1, 1}));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"0:0:A", "1:2:X", "2:3:D"})) << "dense again";
+}
+
 } // namespace
