@@ -41,6 +41,33 @@ void ShowWarning(TEditorWarningMessage id) {
     TDialogs::Instance().ShowMessage(EditorWarningMessageList.value(id));
 }
 
+// A text of the user's quoted in a message box, cut where it would not fit one.
+QString Shortened(const QString& text) {
+    constexpr qsizetype longest = 80;
+    if (text.size() <= longest)
+        return text;
+    const qsizetype cut = text[longest - 1].isHighSurrogate() ? longest - 1 : longest;
+    return text.left(cut) + u'\u2026';
+}
+
+QString RefusedCellText(const TDataSource::TRefusedCell& cell) {
+    return EditorWarningMessageList.value(wepID4).arg(QString::number(cell.Row + 1), cell.Field,
+                                                      Shortened(cell.Text));
+}
+
+// What follows the first entries of a frequency text: the part a reader that stopped there never
+// gave back.
+QString TextAfterEntries(const QString& text, int entries) {
+    qsizetype start = 0;
+    for (int i = 0; i < entries; ++i) {
+        const qsizetype end = text.indexOf(u';', start);
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+    return text.mid(start).trimmed();
+}
+
 // An empty duration cell counts as 0; a cell that is no integer cannot be read.
 int DurationOf(const QVariant& value) {
     if (value.isNull() || value.toString().trimmed().isEmpty())
@@ -64,13 +91,8 @@ TEditProgramForm::TEditProgramForm(QWidget* parent, const TProductSettings& prod
     DataSource = new TDataSource(FDTable, this);
     DataSource->setObjectName("DataSource");
     DataSource->SetIntegerFields({"ID", "Duration"});
-    // The editor's own texts, in the chosen language: a duration it cannot take, a row it cannot read.
-    DataSource->SetIntegerRefusal([](const QString& field) {
-        if (field == "Duration")
-            ShowWarning(wepID3);
-        else
-            ShowError(erepID5);
-    });
+    // A refused cell says, in the chosen language, what saving will say of it.
+    DataSource->SetRefusalText(RefusedCellText);
     ui->DBGrid->setModel(DataSource);
     ui->DBGrid->installEventFilter(this);
     // The grid's current row is the table's current record.
@@ -206,13 +228,25 @@ void TEditProgramForm::FormActivate() {
     }
     DataSource->Reload();
     ShowGridCurrent();
+    FStoredRowsRead.reset();
     if (IsNewProgram) {
         btnNewProgramClick();
         return;
     }
     ui->ProgramNameEdit->setText(EditedProgramName);
     // A failure in the text leaves the rows before it; it reaches the standard exception box.
-    AppendRows([this](const TFrequencyRowSink& post) { ReadFrequencyRows(EditedProgramText, post); });
+    int rowsRead = 0;
+    try {
+        AppendRows([this, &rowsRead](const TFrequencyRowSink& post) {
+            ReadFrequencyRows(EditedProgramText, [&](const TFrequencyRow& row) {
+                post(row);
+                ++rowsRead;
+            });
+        });
+    } catch (...) {
+        FStoredRowsRead = rowsRead;
+        throw;
+    }
 }
 
 void TEditProgramForm::ClearRows() {
@@ -285,6 +319,8 @@ void TEditProgramForm::ShowGridCurrent() {
 }
 
 void TEditProgramForm::btnNewProgramClick() {
+    // A program begun afresh is no longer the part of a stored one.
+    FStoredRowsRead.reset();
     try {
         const int duration = DefaultDuration();
         ClearRows();
@@ -302,8 +338,13 @@ void TEditProgramForm::btnNewFrequencyClick() {
         const int duration = DefaultDuration();
         PostGridEdit();
         FDTable.Last();
-        const int lastId = FDTable.RecordCount() == 0 ? 0 : FDTable.FieldValue("ID").toInt();
-        AppendRow(lastId + 1, QString(), duration);
+        const qint64 lastId = FDTable.RecordCount() == 0 ? 0 : FDTable.FieldValue("ID").toLongLong();
+        // An ID is 32 bits: no row follows the largest.
+        if (lastId >= INT_MAX) {
+            TDialogs::Instance().ShowMessage(EditorWarningMessageList.value(wepID8).arg(lastId));
+            return;
+        }
+        AppendRow(static_cast<int>(lastId) + 1, QString(), duration);
     } catch (const std::exception&) {
         ShowError(erepID6);
     }
@@ -375,6 +416,11 @@ bool TEditProgramForm::btnSaveProgramClick() {
         PostGridEdit();
         if (!FDTable.Active())
             throw TDbError("The table is not open", 0);
+        // What the user typed and the table did not take is never saved as the value it replaced.
+        if (const std::optional<TDataSource::TRefusedCell> refused = DataSource->FirstRefusedCell()) {
+            TDialogs::Instance().ShowMessage(RefusedCellText(*refused));
+            return false;
+        }
         if (FDTable.RecordCount() > 0) {
             const int current = FDTable.RecNo();
             FDTable.First();
@@ -392,21 +438,42 @@ bool TEditProgramForm::btnSaveProgramClick() {
         return false;
     }
     // No duration below 0 enters a program: it would make its total and every complex's shrink.
-    if (std::any_of(entries.begin(), entries.end(),
-                    [](const TFrequencyEntry& e) { return e.Duration < 0; })) {
-        ShowWarning(wepID3);
-        return false;
-    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].Duration < 0) {
+            TDialogs::Instance().ShowMessage(EditorWarningMessageList.value(wepID5).arg(
+                QString::number(i + 1), QString::number(entries[i].Duration)));
+            return false;
+        }
     // A separator typed in a frequency would store other rows than those shown.
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (const std::optional<QChar> separator = FirstSeparator(entries[i].Frequency)) {
+            TDialogs::Instance().ShowMessage(EditorWarningMessageList.value(wepID6).arg(
+                QString::number(i + 1), Shortened(entries[i].Frequency), QString(*separator)));
+            return false;
+        }
     const std::optional<QString> text = ReadableFrequencyText(defaultDuration, entries);
     if (!text) {
         ShowError(erepID5);
         return false;
     }
+    if (!ConfirmReplacingPartlyRead(name))
+        return false;
     const TFrequencySummary summary = ParseFrequencyText(*text);
     // The stored total is 32 bits; a larger sum is kept at the largest value rather than wrapped.
     const int seconds = static_cast<int>(std::min<qint64>(summary.TotalSeconds, INT_MAX));
-    return SaveMyProgram && SaveMyProgram(name, *text, summary.Count, seconds);
+    const bool stored = SaveMyProgram && SaveMyProgram(name, *text, summary.Count, seconds);
+    if (stored && name == EditedProgramName)
+        FStoredRowsRead.reset();
+    return stored;
+}
+
+bool TEditProgramForm::ConfirmReplacingPartlyRead(const QString& name) const {
+    if (!FStoredRowsRead || IsNewProgram || name != EditedProgramName)
+        return true;
+    const QString rest = TextAfterEntries(EditedProgramText, *FStoredRowsRead);
+    return TDialogs::Instance().Confirm(EditorWarningMessageList.value(wepID7).arg(
+        name, QString::number(*FStoredRowsRead), QString::number(EditedProgramText.count(u';')),
+        Shortened(rest)));
 }
 
 void TEditProgramForm::CloseDataset() {

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDataSource;
@@ -38,12 +39,17 @@ enum TEditorWarningMessage : int {
     wepID1 = 0, // the program has no name
     wepID2,     // the program has no frequency
     wepID3,     // a duration is too short
+    wepID4,     // a cell holds a text that is no integer: row, column, text
+    wepID5,     // a duration below 0: row, duration
+    wepID6,     // a frequency holds a separator: row, frequency, character
+    wepID7,     // question: replace a stored program that was read only in part
+    wepID8,     // no row can follow the last one's ID: that ID
 };
 extern QStringList EditorErrorMessageList;
 extern QStringList EditorWarningMessageList;
 
 inline constexpr int EditorErrorMessageCount = erepID10 + 1;
-inline constexpr int EditorWarningMessageCount = wepID3 + 1;
+inline constexpr int EditorWarningMessageCount = wepID8 + 1;
 inline constexpr const char* EditorTableName = "UserFrequencies";
 
 namespace Ui {
@@ -119,10 +125,15 @@ private:
     std::vector<TFrequencyEntry> ReadRows();
     void CloseDataset();
     void ShowGridCurrent();
+    // Saving over the stored program that the opening read only in part goes on only when the user,
+    // told what of it would be lost, says so.
+    bool ConfirmReplacingPartlyRead(const QString& name) const;
 
     std::unique_ptr<Ui::TEditProgramForm> ui;
     TProgramFileFormat FProgramFileFormat;
     bool FOpeningPrepared = false;
+    // The rows read of the stored program when its text broke off; none when it was read whole.
+    std::optional<int> FStoredRowsRead;
 };
 
 extern TEditProgramForm* EditProgramForm; // the editor while it exists

@@ -86,6 +86,13 @@ std::vector<TFrequencyRow> RowsOfEntries(int defaultDuration, const std::vector<
     return rows;
 }
 
+std::optional<QChar> FirstSeparator(const QString& frequency) {
+    for (const QChar ch : frequency)
+        if (QStringView(u"[]();").contains(ch))
+            return ch;
+    return std::nullopt;
+}
+
 std::optional<QString> ReadableFrequencyText(int defaultDuration,
                                              const std::vector<TFrequencyEntry>& entries) {
     QString text = BuildFrequencyText(defaultDuration, entries);

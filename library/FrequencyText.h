@@ -83,6 +83,9 @@ QString BuildFrequencyText(int defaultDuration, const std::vector<TFrequencyEntr
 // The rows that the entries stand for under the default: an entry of 0 seconds plays the default, as
 // every reader gives it.
 std::vector<TFrequencyRow> RowsOfEntries(int defaultDuration, const std::vector<TFrequencyEntry>& entries);
+// The first character of a frequency that the readers take as a separator ("[", "]", "(", ")" or
+// ";"); none when the frequency reads back as it is written.
+std::optional<QChar> FirstSeparator(const QString& frequency);
 // The text of BuildFrequencyText, when reading it gives back these rows; none when a frequency holds
 // what the readers take as a separator.
 std::optional<QString> ReadableFrequencyText(int defaultDuration,

@@ -129,6 +129,10 @@ public:
     void Next();
     void MoveTo(int index);
 
+    // The engine's rowid of the row at index: it stays with the row while the table is reloaded and
+    // its rows reordered. 0 outside the rows.
+    qint64 RowIdAt(int index) const { return index >= 0 && index < FRowIds.size() ? FRowIds[index] : 0; }
+
     QStringList FieldNames() const { return FColumns; }
     QVariant FieldValue(const QString& column) const;
     void SetFieldValue(const QString& column, const QVariant& value);

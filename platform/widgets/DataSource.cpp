@@ -3,6 +3,9 @@
 #include "platform/database/DbConnection.h"
 #include "platform/widgets/Dialogs.h"
 
+#include <QBrush>
+#include <QSet>
+
 #include <exception>
 
 TDataSource::TDataSource(TDbTable& table, QObject* parent) : QAbstractTableModel(parent), FTable(table) {}
@@ -10,7 +13,35 @@ TDataSource::TDataSource(TDbTable& table, QObject* parent) : QAbstractTableModel
 void TDataSource::Reload() {
     beginResetModel();
     FFields = FTable.Active() ? FTable.FieldNames() : QStringList();
+    // A row that is gone takes its refused texts with it; a rowid used again later starts clean.
+    if (!FRefused.isEmpty()) {
+        QSet<qint64> present;
+        for (int row = 0; row < rowCount(); ++row)
+            present.insert(FTable.RowIdAt(row));
+        for (auto it = FRefused.begin(); it != FRefused.end();)
+            it = present.contains(it.key()) ? std::next(it) : FRefused.erase(it);
+    }
     endResetModel();
+}
+
+std::optional<QString> TDataSource::RefusedText(int row, const QString& field) const {
+    if (FRefused.isEmpty())
+        return std::nullopt;
+    const auto byRow = FRefused.constFind(FTable.RowIdAt(row));
+    if (byRow == FRefused.constEnd())
+        return std::nullopt;
+    const auto text = byRow->constFind(field);
+    return text == byRow->constEnd() ? std::nullopt : std::optional<QString>(*text);
+}
+
+std::optional<TDataSource::TRefusedCell> TDataSource::FirstRefusedCell() const {
+    if (FRefused.isEmpty())
+        return std::nullopt;
+    for (int row = 0; row < rowCount(); ++row)
+        for (const QString& field : FFields)
+            if (const std::optional<QString> text = RefusedText(row, field))
+                return TRefusedCell{row, field, *text};
+    return std::nullopt;
 }
 
 int TDataSource::rowCount(const QModelIndex& parent) const {
@@ -38,8 +69,22 @@ QVariant TDataSource::ValueAt(int row, const QString& field) const {
 }
 
 QVariant TDataSource::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole) || index.row() >= rowCount() ||
-        index.column() >= FFields.size())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= FFields.size())
+        return QVariant();
+    if (const std::optional<QString> refused = RefusedText(index.row(), FFields[index.column()])) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return *refused;
+        case Qt::ForegroundRole:
+            return QBrush(Qt::red);
+        case Qt::ToolTipRole:
+            return FRefusalText ? FRefusalText({index.row(), FFields[index.column()], *refused}) : QString();
+        default:
+            return QVariant();
+        }
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
     try {
         const QVariant value = ValueAt(index.row(), FFields[index.column()]);
@@ -54,7 +99,7 @@ QVariant TDataSource::headerData(int section, Qt::Orientation orientation, int r
         return QVariant();
     if (orientation == Qt::Horizontal)
         return FFields.value(section);
-    return QVariant();
+    return section + 1;
 }
 
 Qt::ItemFlags TDataSource::flags(const QModelIndex& index) const {
@@ -68,16 +113,15 @@ bool TDataSource::setData(const QModelIndex& index, const QVariant& value, int r
         index.column() >= FFields.size())
         return false;
     const QString field = FFields[index.column()];
+    const qint64 rowId = FTable.RowIdAt(index.row());
     QVariant stored = value;
     if (FIntegerFields.contains(field)) {
         const QString text = value.toString().trimmed();
         bool ok = true;
         stored = text.isEmpty() ? QVariant() : QVariant(text.toInt(&ok));
         if (!ok) {
-            if (FIntegerRefusal)
-                FIntegerRefusal(field);
-            else
-                TDialogs::Instance().ShowException(QString("'%1' is not a valid integer value").arg(text));
+            FRefused[rowId][field] = value.toString();
+            emit dataChanged(index, index);
             return false;
         }
     } else {
@@ -91,6 +135,11 @@ bool TDataSource::setData(const QModelIndex& index, const QVariant& value, int r
         FTable.Cancel();
         TDialogs::Instance().ShowException(QString::fromUtf8(error.what()));
         return false;
+    }
+    if (const auto byRow = FRefused.find(rowId); byRow != FRefused.end()) {
+        byRow->remove(field);
+        if (byRow->isEmpty())
+            FRefused.erase(byRow);
     }
     // Posting reloads the table, and a changed ID can reorder the rows.
     emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, columnCount() - 1));

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -127,8 +128,61 @@ protected:
         Ed().ProgramNameEdit->setText(name);
     }
 
+    // Shown and made the window that has the keyboard, as the user finds it.
+    void OpenNewActive() {
+        OpenNew();
+        Editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Editor.get()));
+    }
+
+    QLineEdit* OpenCellEditor() {
+        for (auto* line : Ed().DBGrid->viewport()->findChildren<QLineEdit*>())
+            if (line->isVisible())
+                return line;
+        return nullptr;
+    }
+    // Key by key, letters of any script included.
+    static void TypeKeys(QWidget* widget, const QString& text) {
+        for (const QChar ch : text) {
+            const auto key = Qt::Key(ch.toUpper().unicode());
+            QTest::sendKeyEvent(QTest::Press, widget, key, QString(ch), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, widget, key, QString(ch), Qt::NoModifier);
+        }
+    }
+    // Typed as the user types into a cell: the first key on the grid opens the cell's editor on a
+    // fresh text, the others go to that editor. The cell is left open.
+    void TypeIntoCell(int row, const QString& column, const QString& text) {
+        ASSERT_GE(ColumnOf(column), 0) << column.toStdString();
+        Ed().DBGrid->setFocus();
+        Ed().DBGrid->setCurrentIndex(Grid()->index(row, ColumnOf(column)));
+        TypeKeys(Ed().DBGrid, text.left(1));
+        QLineEdit* cellEditor = OpenCellEditor();
+        ASSERT_NE(cellEditor, nullptr);
+        TypeKeys(cellEditor, text.mid(1));
+        ASSERT_EQ(cellEditor->text(), text);
+    }
+    QString Cell(int row, const QString& column) {
+        return Grid()->index(row, ColumnOf(column)).data().toString();
+    }
+
     QString Error(int index) { return EditorErrorMessageList.value(index); }
     QString Warning(int index) { return EditorWarningMessageList.value(index); }
+    // A message that names what it is about, filled in.
+    static QString Warned(TEditorWarningMessage id, const QStringList& a) {
+        const QString text = EditorWarningMessageList.value(id);
+        switch (a.size()) {
+        case 0:
+            return text;
+        case 1:
+            return text.arg(a[0]);
+        case 2:
+            return text.arg(a[0], a[1]);
+        case 3:
+            return text.arg(a[0], a[1], a[2]);
+        default:
+            return text.arg(a[0], a[1], a[2], a[3]);
+        }
+    }
     QStringList Shown() { return Dialogs->Texts(); }
 
     QStringList TreeNames() {
@@ -165,10 +219,11 @@ TEST_F(ProgramEditorWindow, CreationReadsItsLanguageKeys) {
     EXPECT_EQ(Ed().btnMoveFrequencyUp->toolTip(), Text(file, "Hints", "hepID5"));
     EXPECT_EQ(Ed().btnExportFrequencies->toolTip(), Text(file, "Hints", "hepID8"));
     ASSERT_EQ(EditorErrorMessageList.size(), 10);
-    ASSERT_EQ(EditorWarningMessageList.size(), 3);
+    ASSERT_EQ(EditorWarningMessageList.size(), wepID8 + 1);
     EXPECT_EQ(Error(0), Text(file, "ErrorMessages", "erepID1"));
     EXPECT_EQ(Error(9), Text(file, "ErrorMessages", "erepID10"));
-    EXPECT_EQ(Warning(2), Text(file, "WarningMessages", "wepID3"));
+    EXPECT_EQ(Warning(wepID3), Text(file, "WarningMessages", "wepID3"));
+    EXPECT_EQ(Warning(wepID8), Text(file, "WarningMessages", "wepID8"));
     EXPECT_FALSE(Error(9).isEmpty());
     EXPECT_EQ(Editor->windowTitle(), "Edit Program") << "not translated";
     EXPECT_EQ(Ed().btnOk->text(), "OK");
@@ -221,6 +276,53 @@ TEST_F(ProgramEditorWindow, StoredTextWithABadDurationKeepsTheRowsBefore) {
     EXPECT_TRUE(Editor->isVisible());
 }
 
+// A stored program whose text breaks off is shown as far as it reads; the user is told what of it
+// would be lost before that part replaces it, and says whether it does.
+TEST_F(ProgramEditorWindow, AProgramReadInPartReplacesTheStoredOneOnlyWhenTheUserSaysSo) {
+    const QString text = "[300] 7.83; 10; 12 (Schumann); 20;.";
+    const QString stored = "1|Earth|" + text + "|4|1200";
+    StartEditor();
+    const QString question = "question: " + Warned(wepID7, {"Earth", "2", "4", "12 (Schumann); 20;."});
+    const QString replace = "question: " + WarningMessageList.value(wID13);
+    Form->SaveMyProgram("Earth", text, 4, 1200);
+    OpenStored("Earth", text);
+    EXPECT_EQ(TableRows(), (QStringList{"1|7.83|300", "2|10|300"}));
+    ASSERT_EQ(Dialogs->Shown.size(), 1);
+    EXPECT_EQ(Dialogs->Shown[0].Kind, "exception");
+
+    // No: nothing is stored and OK keeps the editor open.
+    Dialogs->Shown.clear();
+    Dialogs->Answers.enqueue(false);
+    QTest::mouseClick(Ed().btnOk, Qt::LeftButton);
+    EXPECT_EQ(Shown(), QStringList{question});
+    EXPECT_EQ(UserRows(), QStringList{stored});
+    EXPECT_TRUE(Editor->isVisible());
+
+    // Under another name the stored program is not touched: nothing to ask.
+    Dialogs->Shown.clear();
+    Ed().ProgramNameEdit->setText("Earth, short");
+    QTest::mouseClick(Ed().btnSaveProgram, Qt::LeftButton);
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+    EXPECT_EQ(UserRows(), (QStringList{stored, "2|Earth, short|[300] 7.83; 10;.|2|600"}));
+
+    // Yes, and yes to replacing the program of that name: the rows shown are stored.
+    Dialogs->Shown.clear();
+    Ed().ProgramNameEdit->setText("Earth");
+    Dialogs->Answers.enqueue(true);
+    Dialogs->Answers.enqueue(true);
+    QTest::mouseClick(Ed().btnSaveProgram, Qt::LeftButton);
+    EXPECT_EQ(Shown(), (QStringList{question, replace}));
+    EXPECT_EQ(UserRows(),
+              (QStringList{"1|Earth|[300] 7.83; 10;.|2|600", "2|Earth, short|[300] 7.83; 10;.|2|600"}));
+
+    // Once replaced, nothing of it is left to lose.
+    Dialogs->Shown.clear();
+    Dialogs->Answers.enqueue(true);
+    QTest::mouseClick(Ed().btnOk, Qt::LeftButton);
+    EXPECT_EQ(Shown(), QStringList{replace});
+    EXPECT_FALSE(Editor->isVisible());
+}
+
 TEST_F(ProgramEditorWindow, PreparedOncePerOpening) {
     StartEditor();
     OpenNew();
@@ -263,6 +365,29 @@ TEST_F(ProgramEditorWindow, RowsAreAddedAfterTheLastIdAndDeletedWithoutRenumberi
     EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
 }
 
+// IDs are 32 bits: a row follows the largest but one, none follows the largest.
+TEST_F(ProgramEditorWindow, NoRowIsAddedAfterTheLargestId) {
+    StartEditor();
+    OpenNewActive();
+    Ed().ProgramNameEdit->setText("Top");
+    TypeIntoCell(0, "ID", "2147483646");
+    QTest::mouseClick(Ed().btnNewFrequency, Qt::LeftButton);
+    EXPECT_EQ(TableRows(), (QStringList{"2147483646||300", "2147483647||300"}));
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+
+    QTest::mouseClick(Ed().btnNewFrequency, Qt::LeftButton);
+    EXPECT_EQ(Shown(), QStringList{"message: " + Warned(wepID8, {"2147483647"})});
+    EXPECT_EQ(TableRows(), (QStringList{"2147483646||300", "2147483647||300"})) << "no row is added";
+    EXPECT_EQ(GridRows(), TableRows());
+
+    // The program is stored as it is.
+    Dialogs->Shown.clear();
+    QTest::mouseClick(Ed().btnOk, Qt::LeftButton);
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+    EXPECT_EQ(UserRows(), QStringList{"1|Top|[300] ; ;.|2|600"});
+    EXPECT_FALSE(Editor->isVisible());
+}
+
 TEST_F(ProgramEditorWindow, DeletingFromAnEmptyTableReachesTheExceptionBox) {
     StartEditor();
     OpenNew();
@@ -279,20 +404,20 @@ TEST_F(ProgramEditorWindow, GridCellsAreStoredAtOnce) {
     SetCell(0, "Frequency", U(u"7.83 Гц"));
     SetCell(0, "Duration", "600");
     EXPECT_EQ(TableRows(), QStringList{U(u"1|7.83 Гц|600")});
-    // A duration that is no integer is refused with the editor's message and the cell keeps its value.
+    // A duration that is no integer is not stored; the cell shows what was typed until it is typed over.
     EXPECT_FALSE(Grid()->setData(Grid()->index(0, ColumnOf("Duration")), "ten"));
     EXPECT_EQ(TableRows(), QStringList{U(u"1|7.83 Гц|600")});
-    EXPECT_EQ(Shown(), QStringList{"message: " + Warning(2)});
+    EXPECT_EQ(GridRows(), QStringList{U(u"1|7.83 Гц|ten")});
     SetCell(0, "Duration", "");
     EXPECT_EQ(TableRows(), QStringList{U(u"1|7.83 Гц|")});
+    EXPECT_EQ(GridRows(), TableRows());
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
 }
 
 struct TTypedIntegerCase {
     const char* Name;
     const char* Language;
     const char* Column;
-    const char* Section; // of the message the language file gives
-    const char* Key;
 };
 
 void PrintTo(const TTypedIntegerCase& c, std::ostream* os) {
@@ -302,7 +427,8 @@ void PrintTo(const TTypedIntegerCase& c, std::ostream* os) {
 class ProgramEditorTypedInteger : public ProgramEditorWindow,
                                   public testing::WithParamInterface<TTypedIntegerCase> {};
 
-// Text typed into an integer cell is refused in the chosen language, never with a conversion text.
+// Text typed into an integer cell stays there, and what is said of it is said in the chosen language,
+// never with a conversion text.
 TEST_P(ProgramEditorTypedInteger, ShowsTheEditorsMessage) {
     const TTypedIntegerCase& c = GetParam();
     WriteSettings(c.Language);
@@ -317,23 +443,158 @@ TEST_P(ProgramEditorTypedInteger, ShowsTheEditorsMessage) {
     QTest::keyClicks(cellEditor, "qq");
     QTest::keyClick(cellEditor, Qt::Key_Return);
     // The view commits a cell's text after the key has been handled.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !Dialogs->Shown.isEmpty(); }, 30000));
+    const QPointer<QLineEdit> typing(cellEditor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !typing || !typing->isVisible(); }, 30000));
+    EXPECT_EQ(cell.data().toString(), "qq") << "what was typed stays in the cell";
+    EXPECT_EQ(TableRows(), QStringList{"1||300"}) << "the table keeps its value";
     const QString file = ExePath(QString("languages/%1.ini").arg(QString(c.Language).toLower()));
-    const QString message = Text(file, c.Section, c.Key);
+    const QString message = Text(file, "WarningMessages", "wepID4").arg("1", c.Column, "qq");
     ASSERT_FALSE(message.isEmpty());
+    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), message);
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << "typing shows no box";
+
+    Ed().ProgramNameEdit->setText("P");
+    Ed().btnSaveProgram->click();
     EXPECT_EQ(Shown(), QStringList{"message: " + message});
     EXPECT_FALSE(Shown().join(" ").contains("valid integer"));
-    EXPECT_EQ(TableRows(), QStringList{"1||300"}) << "the cell keeps its value";
+    EXPECT_EQ(UserRows(), QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, ProgramEditorTypedInteger,
+                         testing::Values(TTypedIntegerCase{"DurationUkrainian", "Ukrainian", "Duration"},
+                                         TTypedIntegerCase{"DurationRussian", "Russian", "Duration"},
+                                         TTypedIntegerCase{"DurationEnglish", "English", "Duration"},
+                                         TTypedIntegerCase{"IdUkrainian", "Ukrainian", "ID"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// What is typed into a cell of row 2 and then saved with Save or OK, by the keys and a click: a text
+// that cannot be stored as it reads is refused by name and stays in front of the user, and nothing is
+// saved until it is typed over.
+struct TTypedCellCase {
+    const char* Name;
+    const char* Column;
+    QString Typed;
+    TEditorWarningMessage Message;
+    QStringList Named;  // what the message names
+    QString KeptRow;    // row 2 of the working table meanwhile
+    QString Corrected;  // typed over it next
+    QString StoredText; // what is then saved
+    int Seconds;
+};
+
+void PrintTo(const TTypedCellCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ProgramEditorTypedCell : public ProgramEditorWindow,
+                               public testing::WithParamInterface<std::tuple<TTypedCellCase, bool>> {};
+
+TEST_P(ProgramEditorTypedCell, IsKeptAndRefusedByNameOrStored) {
+    const auto& [c, ok] = GetParam();
+    StartEditor();
+    OpenNewActive();
+    QAbstractButton* const button = ok ? static_cast<QAbstractButton*>(Ed().btnOk) : Ed().btnSaveProgram;
+    TypeProgram("P", "300", {{"a", 300}, {"b", 600}});
+    Dialogs->Shown.clear();
+
+    TypeIntoCell(1, c.Column, c.Typed);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(Shown(), QStringList{"message: " + Warned(c.Message, c.Named)});
+    EXPECT_EQ(UserRows(), QStringList{}) << "nothing is saved";
+    EXPECT_TRUE(Editor->isVisible()) << "the editor stays open";
+    EXPECT_EQ(Cell(1, c.Column), c.Typed) << "what was typed stays in front of the user";
+    EXPECT_EQ(TableRows(), (QStringList{"1|a|300", c.KeptRow}));
+
+    Dialogs->Shown.clear();
+    TypeIntoCell(1, c.Column, c.Corrected);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+    EXPECT_EQ(UserRows(), QStringList{QString("1|P|%1|2|%2").arg(c.StoredText).arg(c.Seconds)});
+    EXPECT_EQ(Editor->isVisible(), !ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cells, ProgramEditorTypedInteger,
-    testing::Values(TTypedIntegerCase{"DurationUkrainian", "Ukrainian", "Duration", "WarningMessages",
-                                      "wepID3"},
-                    TTypedIntegerCase{"DurationRussian", "Russian", "Duration", "WarningMessages", "wepID3"},
-                    TTypedIntegerCase{"DurationEnglish", "English", "Duration", "WarningMessages", "wepID3"},
-                    TTypedIntegerCase{"IdUkrainian", "Ukrainian", "ID", "ErrorMessages", "erepID5"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    Texts, ProgramEditorTypedCell,
+    testing::Combine(
+        testing::Values(
+            TTypedCellCase{"DurationWithTheLetterO",
+                           "Duration",
+                           "1O",
+                           wepID4,
+                           {"2", "Duration", "1O"},
+                           "2|b|600",
+                           "45",
+                           "[300] a; (45) b;.",
+                           345},
+            TTypedCellCase{"DurationWithAUnit",
+                           "Duration",
+                           "60s",
+                           wepID4,
+                           {"2", "Duration", "60s"},
+                           "2|b|600",
+                           "60",
+                           "[300] a; (60) b;.",
+                           360},
+            TTypedCellCase{"DurationBeyond32Bits",
+                           "Duration",
+                           "9999999999",
+                           wepID4,
+                           {"2", "Duration", "9999999999"},
+                           "2|b|600",
+                           "3600",
+                           "[300] a; (3600) b;.",
+                           3900},
+            TTypedCellCase{"DurationNegative",
+                           "Duration",
+                           "-5",
+                           wepID5,
+                           {"2", "-5"},
+                           "2|b|-5",
+                           "0",
+                           "[300] a; (0) b;.",
+                           600},
+            TTypedCellCase{
+                "IdLetter", "ID", "x", wepID4, {"2", "ID", "x"}, "2|b|600", "7", "[300] a; (600) b;.", 900},
+            TTypedCellCase{"IdBeyond32Bits",
+                           "ID",
+                           "2147483648",
+                           wepID4,
+                           {"2", "ID", "2147483648"},
+                           "2|b|600",
+                           "2147483647",
+                           "[300] a; (600) b;.",
+                           900},
+            TTypedCellCase{"FrequencySemicolon",
+                           "Frequency",
+                           "10;20",
+                           wepID6,
+                           {"2", "10;20", ";"},
+                           "2|10;20|600",
+                           "10.20",
+                           "[300] a; (600) 10.20;.",
+                           900},
+            TTypedCellCase{"FrequencyBracket",
+                           "Frequency",
+                           "1]",
+                           wepID6,
+                           {"2", "1]", "]"},
+                           "2|1]|600",
+                           "1",
+                           "[300] a; (600) 1;.",
+                           900},
+            TTypedCellCase{"FrequencyParentheses",
+                           "Frequency",
+                           U(u"Гц(7)"),
+                           wepID6,
+                           {"2", U(u"Гц(7)"), "("},
+                           U(u"2|Гц(7)|600"),
+                           U(u"Гц 7"),
+                           U(u"[300] a; (600) Гц 7;."),
+                           900}),
+        testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "_Ok" : "_Save");
+    });
 
 TEST_F(ProgramEditorWindow, ACellStillBeingTypedIsPartOfTheSave) {
     StartEditor();
@@ -356,10 +617,11 @@ struct TSaveCase {
     QString ProgramName;
     QString DefaultTime;
     QList<std::pair<QString, QVariant>> Rows;
-    std::optional<int> Warning; // the warning shown, or the program is saved
+    std::optional<TEditorWarningMessage> Warning; // the warning shown, or the program is saved
     QString Text{};
     int Count = 0;
     int Seconds = 0;
+    QStringList Named{}; // what the warning names
 };
 
 void PrintTo(const TSaveCase& c, std::ostream* os) {
@@ -376,7 +638,7 @@ TEST_P(ProgramEditorSave, ChecksThenHandsTheProgramOver) {
     Dialogs->Shown.clear();
     Ed().btnSaveProgram->click();
     if (c.Warning) {
-        EXPECT_EQ(Shown(), QStringList{"message: " + Warning(*c.Warning)});
+        EXPECT_EQ(Shown(), QStringList{"message: " + Warned(*c.Warning, c.Named)});
         EXPECT_EQ(UserRows(), QStringList{});
     } else {
         EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
@@ -391,14 +653,14 @@ TEST_P(ProgramEditorSave, ChecksThenHandsTheProgramOver) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramEditorSave,
     testing::Values(
-        TSaveCase{"NoName", "", "300", {{"1", 300}}, 0},
+        TSaveCase{"NoName", "", "300", {{"1", 300}}, wepID1},
         TSaveCase{"BlanksAreAName", "  ", "300", {{"1", 300}}, std::nullopt, "[300] 1;.", 1, 300},
         TSaveCase{"DefaultNoIntegerIs300", "P", "abc", {{"1", 300}}, std::nullopt, "[300] 1;.", 1, 300},
         TSaveCase{"DefaultWithLeadingBlank", "P", " 60", {{"1", 60}}, std::nullopt, "[60] 1;.", 1, 60},
-        TSaveCase{"Default4", "P", "4", {{"1", 300}}, 2},
+        TSaveCase{"Default4", "P", "4", {{"1", 300}}, wepID3},
         TSaveCase{"Default5", "P", "5", {{"1", 5}}, std::nullopt, "[5] 1;.", 1, 5},
-        TSaveCase{"FirstRow4", "P", "300", {{"1", 4}, {"2", 300}}, 2},
-        TSaveCase{"FirstRowEmpty", "P", "300", {{"1", QVariant()}}, 2},
+        TSaveCase{"FirstRow4", "P", "300", {{"1", 4}, {"2", 300}}, wepID3},
+        TSaveCase{"FirstRowEmpty", "P", "300", {{"1", QVariant()}}, wepID3},
         TSaveCase{"LaterRow2", "P", "300", {{"1", 300}, {"2", 2}}, std::nullopt, "[300] 1; (2) 2;.", 2, 302},
         TSaveCase{"LaterRowEmpty",
                   "P",
@@ -408,11 +670,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "[300] 1; (0) 2;.",
                   2,
                   600},
-        TSaveCase{"NoRows", "P", "300", {}, 2},
-        TSaveCase{"LaterRowNegative", "P", "300", {{"1", 300}, {"2", -100000}}, 2},
+        TSaveCase{"NoRows", "P", "300", {}, wepID3},
+        TSaveCase{"LaterRowNegative",
+                  "P",
+                  "300",
+                  {{"1", 300}, {"2", 60}, {"3", -100000}, {"4", -1}},
+                  wepID5,
+                  {},
+                  0,
+                  0,
+                  {"3", "-100000"}},
         TSaveCase{
             "LaterRowZero", "P", "300", {{"1", 300}, {"2", 0}}, std::nullopt, "[300] 1; (0) 2;.", 2, 600},
-        TSaveCase{"FirstRowNegative", "P", "300", {{"1", -300}}, 2},
+        TSaveCase{"FirstRowNegative", "P", "300", {{"1", -300}}, wepID3},
         TSaveCase{"Relax",
                   "Relax",
                   "300",
@@ -423,17 +693,18 @@ INSTANTIATE_TEST_SUITE_P(
                   1200}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// A separator typed in a frequency would store a text that reopens as other rows: refused with the
-// message for rows that cannot be read.
+// A separator typed in a frequency would store a text that reopens as other rows: refused, naming the
+// first row that holds one and the character.
 TEST_F(ProgramEditorWindow, RowsThatWouldNotReadBackAreNotStored) {
     const struct {
         const char* Name;
         QList<std::pair<QString, QVariant>> Rows;
+        QStringList Named; // row, frequency, character
     } cases[] = {
-        {"a bracket moves the durations", {{"10]", 300}, {"20", 300}}},
-        {"a semicolon makes two rows", {{"10;20", 300}}},
-        {"a parenthesis reads a duration", {{"a)b", 300}}},
-        {"an opening bracket", {{"1", 300}, {"[2", 60}}},
+        {"a bracket moves the durations", {{"10]", 300}, {"20", 300}}, {"1", "10]", "]"}},
+        {"a semicolon makes two rows", {{"10;20", 300}}, {"1", "10;20", ";"}},
+        {"a parenthesis reads a duration", {{"a)b", 300}}, {"1", "a)b", ")"}},
+        {"an opening bracket", {{"1", 300}, {"[2", 60}, {"(3", 60}}, {"2", "[2", "["}},
     };
     StartEditor();
     OpenNew();
@@ -442,7 +713,7 @@ TEST_F(ProgramEditorWindow, RowsThatWouldNotReadBackAreNotStored) {
         const QStringList typed = GridRows();
         Dialogs->Shown.clear();
         Ed().btnSaveProgram->click();
-        EXPECT_EQ(Shown(), QStringList{"message: " + Error(4)}) << c.Name;
+        EXPECT_EQ(Shown(), QStringList{"message: " + Warned(wepID6, c.Named)}) << c.Name;
         EXPECT_EQ(UserRows(), QStringList{}) << c.Name;
         EXPECT_EQ(GridRows(), typed) << c.Name;
     }

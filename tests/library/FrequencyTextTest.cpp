@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <ostream>
 
 void PrintTo(const TFrequencyRow& row, std::ostream* os) {
@@ -174,6 +176,11 @@ TEST(FrequencyRoundTrip, GeneratedRowsReadBackOrAreRefused) {
         }
         const std::optional<QString> text = ReadableFrequencyText(p.Default, p.Entries);
         ASSERT_EQ(text.has_value(), readsBack) << i << ": " << written.toStdString();
+        // What the editor names in its refusal is what makes the text unreadable.
+        const bool separator = std::any_of(p.Entries.begin(), p.Entries.end(), [](const TFrequencyEntry& e) {
+            return FirstSeparator(e.Frequency).has_value();
+        });
+        ASSERT_EQ(separator, !readsBack) << i << ": " << written.toStdString();
         if (!text) {
             ++refused;
             continue;
@@ -195,19 +202,24 @@ TEST(FrequencyRoundTrip, SeparatorsInAFrequencyAreRefused) {
     const struct {
         const char* Name;
         std::vector<TFrequencyEntry> Entries;
-        bool Readable;
+        std::optional<QChar> Separator; // of the first row that holds one; none: readable
     } cases[] = {
-        {"plain", {{"7.83", 300}, {"10", 600}}, true},
-        {"an empty duration plays the default", {{"1", 300}, {"2", 0}}, true},
-        {"a colon and letters", {{Text(u"Тета 4:7"), 300}}, true},
-        {"a bracket moves the durations", {{"10]", 300}, {"20", 300}}, false},
-        {"an opening bracket", {{"[10", 300}}, false},
-        {"a semicolon makes two rows", {{"10;20", 300}}, false},
-        {"a parenthesis", {{"6)", 300}}, false},
-        {"an opening parenthesis", {{"a(b", 300}}, false},
+        {"plain", {{"7.83", 300}, {"10", 600}}, std::nullopt},
+        {"an empty duration plays the default", {{"1", 300}, {"2", 0}}, std::nullopt},
+        {"a colon, a point and letters", {{Text(u"Тета 4:7."), 300}}, std::nullopt},
+        {"a bracket moves the durations", {{"10]", 300}, {"20", 300}}, ']'},
+        {"an opening bracket", {{"[10", 300}}, '['},
+        {"a semicolon makes two rows", {{"10;20", 300}}, ';'},
+        {"a parenthesis", {{"6)", 300}}, ')'},
+        {"the first of two", {{"1", 300}, {Text(u"Гц(2)"), 300}}, '('},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ReadableFrequencyText(300, c.Entries).has_value(), c.Readable) << c.Name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadableFrequencyText(300, c.Entries).has_value(), !c.Separator) << c.Name;
+        std::optional<QChar> first;
+        for (const TFrequencyEntry& e : c.Entries)
+            first = first ? first : FirstSeparator(e.Frequency);
+        EXPECT_EQ(first, c.Separator) << c.Name;
+    }
 }
 
 // ---- failures at "]" and ")" ----

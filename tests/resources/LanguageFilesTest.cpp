@@ -27,11 +27,11 @@ const TFamily kFamilies[] = {
     {"Buttons", "bID", 12},         {"Hints", "hID", 20},
     {"Hints", "hepID", 8},          {"AuxText", "atID", 7},
     {"ErrorMessages", "erID", 38},  {"ErrorMessages", "erepID", 10},
-    {"WarningMessages", "wID", 18}, {"WarningMessages", "wepID", 3},
+    {"WarningMessages", "wID", 18}, {"WarningMessages", "wepID", 8},
 };
 
 // The messages shown in a Yes/No box; every other message is shown with an OK button only.
-const char* const kQuestions[] = {"wID9", "wID10", "wID13", "wID15"};
+const char* const kQuestions[] = {"wID9", "wID10", "wID13", "wID15", "wepID7"};
 
 QString Key(const TFamily& family, int number) {
     return QString::fromLatin1(family.Prefix) + QString::number(number);
@@ -175,6 +175,22 @@ TEST_P(LanguageFileTest, QuestionsAndOnlyQuestionsEndWithAQuestionMark) {
                 question = question || key == q;
             EXPECT_EQ(ini.ReadString(section, key).endsWith('?'), question) << key.toStdString();
         }
+    }
+}
+
+// The editor's messages that name the row, the column, the character or the program they are about:
+// each holds the places %1..%n for them, once each, in every language.
+TEST_P(LanguageFileTest, NamingMessagesHoldTheirPlaces) {
+    const struct {
+        const char* Key;
+        int Places;
+    } messages[] = {{"wepID4", 3}, {"wepID5", 2}, {"wepID6", 3}, {"wepID7", 4}, {"wepID8", 1}};
+    const TIniFile ini(Path());
+    for (const auto& m : messages) {
+        const QString text = ini.ReadString("WarningMessages", m.Key);
+        for (int place = 1; place <= 9; ++place)
+            EXPECT_EQ(text.count(QString("%%1").arg(place)), place <= m.Places ? 1 : 0)
+                << m.Key << " place %" << place;
     }
 }
 
