@@ -4,6 +4,7 @@
 #include "core/DatabaseConnections.h"
 #include "core/ImageCollections.h"
 #include "core/LanguageTexts.h"
+#include "core/MessageLists.h"
 #include "core/ProductSettings.h"
 #include "core/UnitGlobals.h"
 #include "library/ExportFileChoice.h"
@@ -17,6 +18,7 @@
 #include "ui_EditProgramForm.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QSaveFile>
 #include <QShowEvent>
@@ -33,8 +35,30 @@ TEditProgramForm* EditProgramForm = nullptr;
 
 namespace {
 
-void ShowError(TEditorErrorMessage id) {
-    TDialogs::Instance().ShowMessage(EditorErrorMessageList.value(id));
+void ShowError(TEditorErrorMessage id, const QStringList& arguments = {}) {
+    TDialogs::Instance().ShowMessage(MessageText(EditorErrorMessageList.value(id), arguments));
+}
+
+void ShowExportRefusal(const QString& name, const TProgramFileRefusal& refusal) {
+    const QString row = QString::number(refusal.At.Row);
+    const QString character = CharacterForMessage(refusal.At.Character);
+    switch (refusal.Cause) {
+    case TProgramFileRefusal::MissingFromCodePage:
+        ShowError(erepID11, {name, row, character});
+        break;
+    case TProgramFileRefusal::Separator:
+        if (refusal.At.Row == 0)
+            ShowError(erepID13, {name, character});
+        else
+            ShowError(erepID12, {name, row, character});
+        break;
+    case TProgramFileRefusal::NegativeDuration:
+        ShowError(erepID14, {name});
+        break;
+    case TProgramFileRefusal::Other:
+        ShowError(erepID10);
+        break;
+    }
 }
 
 void ShowWarning(TEditorWarningMessage id) {
@@ -265,6 +289,24 @@ void TEditProgramForm::PostRow(const TFrequencyRow& row) {
     }
 }
 
+void TEditProgramForm::ReplaceRows(const std::vector<TFrequencyRow>& rows) {
+    FDConnection3.ExecSQL("BEGIN");
+    try {
+        ClearRows();
+        FDTable.Refresh();
+        for (const TFrequencyRow& row : rows)
+            PostRow(row);
+        FDConnection3.ExecSQL("COMMIT");
+    } catch (...) {
+        RollBackRows();
+        DataSource->Reload();
+        ShowGridCurrent();
+        throw;
+    }
+    DataSource->Reload();
+    ShowGridCurrent();
+}
+
 void TEditProgramForm::RollBackRows() {
     // The batch could not be stored: the table shows again what is stored. The failure that
     // brought us here is the one reported.
@@ -400,7 +442,10 @@ bool TEditProgramForm::btnSaveProgramClick() {
     // A separator typed in a frequency would store other rows than those shown.
     const std::optional<QString> text = ReadableFrequencyText(defaultDuration, entries);
     if (!text) {
-        ShowError(erepID5);
+        if (const std::optional<TRowCharacter> at = FirstRowHolding(entries, FrequencyTextSeparators))
+            ShowError(erepID16, {QString::number(at->Row), CharacterForMessage(at->Character)});
+        else
+            ShowError(erepID5);
         return false;
     }
     const TFrequencySummary summary = ParseFrequencyText(*text);
@@ -450,10 +495,16 @@ void TEditProgramForm::btnExportFrequenciesClick() {
             return;
         // The whole content first, read back as the import reads it, then written aside: a refused
         // export leaves an existing file as it was.
+        const std::vector<TFrequencyEntry> entries = ReadRows();
         const std::optional<QByteArray> content =
-            ReadableProgramFileContent(name, defaultDuration, ReadRows(), FProgramFileFormat.CodePage);
+            ReadableProgramFileContent(name, defaultDuration, entries, FProgramFileFormat.CodePage);
         if (!content) {
-            ShowError(erepID10);
+            ShowExportRefusal(
+                name, ProgramFileRefusalOf(name, defaultDuration, entries, FProgramFileFormat.CodePage));
+            return;
+        }
+        if (content->size() > ExchangeContentLimit) {
+            ShowError(erepID15, {name, QString::number(ExchangeContentLimit)});
             return;
         }
         const THexWriter toHex = [this](QByteArrayView frame) {
@@ -478,32 +529,35 @@ void TEditProgramForm::btnImportFrequenciesClick() {
         const QString path = TDialogs::Instance().OpenFileName(QString(), ProgramFileFilter);
         if (path.isEmpty())
             return;
-        ui->ProgramNameEdit->setText(ProgramNameOfFile(path));
+        // Everything is read and checked before the editor changes: a file that is refused leaves
+        // the name, the rows and what a save would do as they were.
         // A typed name of a missing file, a pipe or a device is never read.
         const std::optional<TExchangeBytes> bytes = ReadExchangeFile(path);
-        if (!bytes)
-            throw std::runtime_error("the file cannot be read");
-        IsNewProgram = true;
+        if (!bytes) {
+            ShowError(erepID17, {QFileInfo(path).fileName()});
+            return;
+        }
+        std::vector<TFrequencyRow> rows;
         try {
-            ClearRows();
-            FDTable.Refresh();
-            DataSource->Reload();
             const TExchangeFileReading reading =
                 DecodeExchangeFile(*bytes, FProgramFileFormat.Scrambler, FProgramFileFormat.CodePage);
             if (!reading.Matches) {
                 ShowError(erepID7);
                 return;
             }
-            // Every row is read before the first is stored, so a refused file adds none.
-            const std::vector<TFrequencyRow> rows =
-                ProgramFileRows(reading.Content, FProgramFileFormat.CodePage);
-            AppendRows([&rows](const TFrequencyRowSink& post) {
-                for (const TFrequencyRow& row : rows)
-                    post(row);
-            });
+            rows = ProgramFileRows(reading.Content, FProgramFileFormat.CodePage);
         } catch (...) {
             ShowError(erepID8);
+            return;
         }
+        try {
+            ReplaceRows(rows);
+        } catch (...) {
+            ShowError(erepID8);
+            return;
+        }
+        ui->ProgramNameEdit->setText(ProgramNameOfFile(path));
+        IsNewProgram = true;
     } catch (const std::exception&) {
         ShowError(erepID9);
     }

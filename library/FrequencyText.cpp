@@ -97,6 +97,15 @@ std::optional<QString> ReadableFrequencyText(int defaultDuration,
     return std::nullopt;
 }
 
+std::optional<TRowCharacter> FirstRowHolding(const std::vector<TFrequencyEntry>& entries,
+                                             QStringView characters) {
+    for (size_t row = 0; row < entries.size(); ++row)
+        for (const QChar ch : entries[row].Frequency)
+            if (characters.contains(ch))
+                return TRowCharacter{int(row) + 1, QString(ch)};
+    return std::nullopt;
+}
+
 void ReadFrequencyRows(const QString& text, const TFrequencyRowSink& onRow) {
     TFrequencyTextReader reader;
     int nextId = 1;

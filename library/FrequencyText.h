@@ -88,6 +88,20 @@ std::vector<TFrequencyRow> RowsOfEntries(int defaultDuration, const std::vector<
 std::optional<QString> ReadableFrequencyText(int defaultDuration,
                                              const std::vector<TFrequencyEntry>& entries);
 
+// The characters that end or open a part of a frequency text for its readers.
+inline constexpr const char16_t* FrequencyTextSeparators = u"[]();";
+
+// A character of a row's frequency, as a refusal names it; Row counts from 1.
+struct TRowCharacter {
+    int Row = 0;
+    QString Character;
+
+    friend bool operator==(const TRowCharacter&, const TRowCharacter&) = default;
+};
+// The first row whose frequency holds one of the characters, with the first of them in it.
+std::optional<TRowCharacter> FirstRowHolding(const std::vector<TFrequencyEntry>& entries,
+                                             QStringView characters);
+
 // Throws TConversionError at the first "]" or ")" whose inside is not an integer.
 std::vector<TFrequencyRow> ReadFrequencyRows(const QString& text);
 // Hands each row over as soon as it is read, so the rows before a failure are kept by the caller.
