@@ -10,12 +10,52 @@
 #include "platform/database/DbConnection.h"
 #include "platform/widgets/Dialogs.h"
 
+#include <QFileInfo>
 #include <QListWidget>
 #include <QSaveFile>
 
 #include <optional>
 
 namespace Complexes {
+
+namespace {
+
+// The first character of the name that no complex name may hold, in the order they are tested.
+QString ForbiddenCharOf(const QString& name) {
+    for (const char16_t* c = ComplexNameForbiddenChars; *c; ++c)
+        if (name.contains(QChar(*c)))
+            return QString(QChar(*c));
+    return QString();
+}
+
+void ShowExportRefusal(const QString& complex, const TComplexProgramNotCarried& refusal) {
+    const QString character = CharacterForMessage(refusal.Character);
+    switch (refusal.Cause) {
+    case TComplexRefusal::MissingFromCodePage:
+        ShowErrorMessage(erID39, {complex, refusal.Name, character});
+        break;
+    case TComplexRefusal::ControlCharacter:
+        ShowErrorMessage(erID40, {complex, refusal.Name, character});
+        break;
+    case TComplexRefusal::NameTooLong:
+        ShowErrorMessage(erID41, {complex, refusal.Name, QString::number(MaxProgramNameLength)});
+        break;
+    case TComplexRefusal::TextTooLong:
+        ShowErrorMessage(erID42, {complex, refusal.Name, QString::number(MaxFrequencyTextLength)});
+        break;
+    case TComplexRefusal::NegativeDuration:
+        ShowErrorMessage(erID43, {complex, refusal.Name});
+        break;
+    case TComplexRefusal::Other:
+        if (refusal.Name.isEmpty())
+            ShowErrorMessage(erID32);
+        else
+            ShowErrorMessage(erID47, {complex, refusal.Name});
+        break;
+    }
+}
+
+} // namespace
 
 void ExportSelectedUserComplex(const TComplexesView& view, const TComplexFileFormat& format,
                                const THexWriter& toHex) {
@@ -31,8 +71,14 @@ void ExportSelectedUserComplex(const TComplexesView& view, const TComplexFileFor
             return;
         // The file's name is the complex's name on import: one the import refuses is refused here.
         const QString name = ComplexNameOfFile(path);
-        if (HasForbiddenChar(name) || name.isEmpty())
-            throw std::invalid_argument("the import refuses the file's name");
+        if (const QString forbidden = ForbiddenCharOf(name); !forbidden.isEmpty()) {
+            ShowErrorMessage(erID44, {caption, name, CharacterForMessage(forbidden)});
+            return;
+        }
+        if (name.isEmpty()) {
+            ShowErrorMessage(erID45, {caption});
+            return;
+        }
         // The file is written aside and replaces the old one only when complete, so a failed export
         // destroys nothing.
         QSaveFile file(path);
@@ -44,33 +90,74 @@ void ExportSelectedUserComplex(const TComplexesView& view, const TComplexFileFor
         const QByteArray hex = EncodeExchangeFile(content, format.Scrambler, format.CodePage, toHex);
         if (file.write(hex) != hex.size() || !file.commit())
             throw std::runtime_error(file.errorString().toStdString());
+    } catch (const TComplexProgramNotCarried& refusal) {
+        ShowExportRefusal(caption, refusal);
+    } catch (const TExchangeFileTooLarge&) {
+        ShowErrorMessage(erID46, {caption, QString::number(ExchangeContentLimit)});
     } catch (...) {
         ShowErrorMessage(erID32);
     }
 }
 
-void ImportComplexFile(const TComplexesView& view, const QString& path, const TComplexFileFormat& format) {
+namespace {
+
+// A failure of the import that has a message of its own.
+struct TImportRefusal {
+    TErrorMessage Message;
+    QStringList Arguments = {};
+};
+
+} // namespace
+
+void ImportComplexFile(const TComplexesView& view, const QString& path, const TComplexFileFormat& format,
+                       bool namesFile) {
+    // A file among several dropped ones says which it is.
+    const auto show = [&](const QString& text) {
+        TDialogs::Instance().ShowMessage(
+            namesFile
+                ? MessageText(ErrorMessageList.value(erID54), {QFileInfo(path).fileName()}) + '\n' + text
+                : text);
+    };
+    const auto error = [&](TErrorMessage id, const QStringList& arguments = {}) {
+        show(MessageText(ErrorMessageList.value(id), arguments));
+    };
     // The path stays as the file system gives it, not narrowed to the code page, so every name
     // reaches the file and the complex unchanged.
     const QString name = ComplexNameOfFile(path);
-    if (!AcceptComplexName(name))
+    if (const std::optional<TWarningMessage> refusal = ComplexNameRefusal(name)) {
+        show(WarningMessageList.value(*refusal));
         return;
+    }
     try {
         TDbQuery& query = *view.UserQuery;
         const int number = FindFreeComplexNumber(query);
         if (number > MaxComplexTableNumber)
-            throw std::runtime_error("every complex table number is taken");
+            throw TImportRefusal{erID53, {QString::number(MaxComplexTableNumber + 1)}};
 
         const std::optional<TExchangeBytes> read = ReadExchangeFile(path);
         if (!read)
-            throw std::runtime_error("the file cannot be read");
+            throw TImportRefusal{erID48};
         const TExchangeBytes& bytes = *read;
         if (bytes.TooLong)
-            throw TExchangeFileTooLarge();
+            throw TImportRefusal{erID49, {QString::number(ExchangeBufferSize)}};
         const TExchangeFileReading reading = DecodeExchangeFile(bytes, format.Scrambler, format.CodePage);
         if (!reading.Matches) {
-            ShowErrorMessage(erID34);
+            error(erID34);
             return;
+        }
+
+        std::vector<TComplexFileProgram> programs;
+        try {
+            ParseComplexContent(format.CodePage.ToUnicode(reading.Content),
+                                [&programs](const TComplexFileProgram& p) { programs.push_back(p); });
+        } catch (const TComplexRecordTooLong&) {
+            throw TImportRefusal{erID51,
+                                 {QString::number(programs.size() + 1), QString::number(MaxProgramNameLength),
+                                  QString::number(MaxFrequencyTextLength)}};
+        } catch (const TComplexNegativeDuration&) {
+            throw TImportRefusal{erID52, {QString::number(programs.size() + 1)}};
+        } catch (const TConversionError&) {
+            throw TImportRefusal{erID50, {QString::number(programs.size() + 1)}};
         }
 
         const QString table = ComplexTableName(number);
@@ -78,16 +165,18 @@ void ImportComplexFile(const TComplexesView& view, const QString& path, const TC
         // that no complex shows.
         RunInTransaction(query, [&] {
             CreateComplexTable(query, table);
-            for (const TComplexFileProgram& program :
-                 ReadComplexContent(format.CodePage.ToUnicode(reading.Content)))
+            for (const TComplexFileProgram& program : programs)
                 InsertComplexRow(query, table, program);
             const TComplexTotals totals = ReadComplexTotals(query, table);
             // After the last complex, whatever positions old data left.
             const int position = NextPosition(query, UserComplexPositions);
             InsertUserComplex(query, {position, number, name, int(totals.Programs), totals.Seconds});
         });
+    } catch (const TImportRefusal& refusal) {
+        error(refusal.Message, refusal.Arguments);
+        return;
     } catch (...) {
-        ShowErrorMessage(erID35);
+        error(erID35);
         return;
     }
     view.UserList->clear();
@@ -104,7 +193,7 @@ void ImportDroppedFiles(const TComplexesView& view, const QStringList& files,
                         const TComplexFileFormat& format) {
     for (const QString& file : files)
         if (IsComplexFileName(file))
-            ImportComplexFile(view, file, format);
+            ImportComplexFile(view, file, format, true);
 }
 
 } // namespace Complexes

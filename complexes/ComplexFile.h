@@ -46,18 +46,31 @@ public:
     TComplexRecordTooLong() : std::length_error("A program of the complex file is too long") {}
 };
 
-// A program that no record of a complex file gives back as it is (a character the code page lacks,
-// a control character, a duration that the import refuses).
-class TComplexProgramNotCarried : public std::runtime_error {
+// A frequency of a complex file's program that lasts less than no time; no complex holds one.
+class TComplexNegativeDuration : public std::range_error {
 public:
-    explicit TComplexProgramNotCarried(const QString& name)
-        : std::runtime_error("A program cannot be written to a complex file: " + name.toStdString()) {}
+    TComplexNegativeDuration() : std::range_error("A frequency lasts less than no time") {}
 };
 
-// A complex longer than a complex may last (MaxComplexDuration).
-class TComplexTooLong : public std::length_error {
+// Why no record of a complex file gives a program back as it is.
+enum class TComplexRefusal {
+    MissingFromCodePage, // Character is not in the code page
+    ControlCharacter,    // Character is below U+0020
+    NameTooLong,         // the name is beyond its column
+    TextTooLong,         // the frequency text is beyond its column
+    NegativeDuration,    // a frequency lasts less than no time
+    Other,               // none of these; the record reads back otherwise
+};
+
+class TComplexProgramNotCarried : public std::runtime_error {
 public:
-    TComplexTooLong() : std::length_error("The complex is longer than a complex may be") {}
+    TComplexProgramNotCarried(const QString& name, TComplexRefusal cause, const QString& character = {})
+        : std::runtime_error("A program cannot be written to a complex file: " + name.toStdString()),
+          Name(name), Cause(cause), Character(character) {}
+
+    QString Name;
+    TComplexRefusal Cause;
+    QString Character;
 };
 
 // The record of one program: hidden flag, name, ": " and frequency text, in the code page.
@@ -69,9 +82,10 @@ QByteArray EscapedComplexProgramRecord(qint64 hidden, const QString& name, const
 // The records of the rows of Complex<complexId> with a frequency text, in position order: each
 // program in the plain record when that reads back unchanged (hidden flag, name, text, count and
 // seconds), else in the record with the lengths, else in the plain record without the blank after
-// the colon. The content is then read back as the import reads
-// it. Throws TDbError, TComplexProgramNotCarried for a program that neither gives back, or what
-// ReadComplexContent throws for a content that the import refuses.
+// the colon. A row whose stored count and seconds no record gives back (stale or empty columns) is
+// written for the count and seconds of its text read on its own, as the import will count them.
+// The content is then read back as the import reads it. Throws TDbError,
+// TComplexProgramNotCarried for a program that none gives back, with the cause.
 QByteArray BuildComplexContent(TDbQuery& query, int complexId, const TCodePage& codePage);
 
 // Reads the records of a content and hands each finished one over at once, so the caller keeps those
@@ -86,16 +100,14 @@ QByteArray BuildComplexContent(TDbQuery& query, int complexId, const TCodePage& 
 // flag and the lengths of its name and text, which follow as they are. Bytes after the last record
 // are not read.
 // Throws TConversionError for a hidden flag that is no digit, a "]" or ")" without an integer, a
-// default below 1 or an override below 0, a control character in a name or text, a bad "#" header,
-// a colon that the name cannot hold;
-// TComplexRecordTooLong for a name or text beyond the column sizes.
+// control character in a name or text, a bad "#" header, a colon that the name cannot hold;
+// TComplexNegativeDuration for a frequency that lasts less than no time (a default of 0 is read as
+// the frequency text's readers read it); TComplexRecordTooLong for a name or text beyond the column
+// sizes. A complex of any length is read: the limit of a complex's length applies where programs
+// are added to the current complex.
 void ParseComplexContent(const QString& content,
                          const std::function<void(const TComplexFileProgram&)>& onProgram);
 std::vector<TComplexFileProgram> ParseComplexContent(const QString& content);
-
-// The programs of a content as the import takes them: ParseComplexContent, and TComplexTooLong for
-// programs that together last longer than MaxComplexDuration.
-std::vector<TComplexFileProgram> ReadComplexContent(const QString& content);
 
 // The complex name of a file: its name without folder and last extension.
 QString ComplexNameOfFile(const QString& path);
@@ -105,14 +117,18 @@ bool IsComplexFileName(const QString& path);
 namespace Complexes {
 
 // Writes the selected user complex to the file chosen in the save dialog, with ".kvc" appended;
-// erID33 when it cannot be created, erID32 for a content that does not fit or any other failure.
-// An existing file is replaced only by a complete one. toHex makes the file's text.
+// erID33 when it cannot be created; erID39 to erID47 name the program or file name and the cause of
+// a refusal; erID32 any other failure. An existing file is replaced only by a complete one. toHex
+// makes the file's text.
 void ExportSelectedUserComplex(const TComplexesView& view, const TComplexFileFormat& format,
                                const THexWriter& toHex);
 // Imports one complex file as a new user complex at the end of the list: wID18 and wID8 refuse the
-// name, erID34 a file whose digest does not match, erID35 any other failure. A failed import leaves
-// nothing behind in the user database.
-void ImportComplexFile(const TComplexesView& view, const QString& path, const TComplexFileFormat& format);
+// name, erID34 a file whose digest does not match, erID48 to erID53 name the cause of another
+// refusal, erID35 any other failure. A failed import leaves nothing behind in the user database.
+// With namesFile the message begins with a line that names the file (erID54), for files the user
+// did not pick one by one.
+void ImportComplexFile(const TComplexesView& view, const QString& path, const TComplexFileFormat& format,
+                       bool namesFile = false);
 // The open dialog, then the import of the chosen file; nothing when it is cancelled.
 void ImportChosenComplexFile(const TComplexesView& view, const TComplexFileFormat& format);
 // Imports the complex files among the dropped files in their order and passes over the others; each

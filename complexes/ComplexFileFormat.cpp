@@ -1,6 +1,5 @@
 #include "complexes/ComplexFile.h"
 
-#include "complexes/CurrentComplex.h"
 #include "core/ProductSettings.h"
 #include "core/UserDatabase.h"
 #include "library/IntegerText.h"
@@ -94,17 +93,15 @@ private:
         case u')':
             FProgram.Frequencies += " (" + buffer;
             FReader.ReadOverride();
-            CheckDuration(ch, FReader);
             break;
         case u']':
             FProgram.Frequencies += (FBracketSeen ? " [" : "[") + buffer;
             FBracketSeen = true;
             FReader.ReadDefault();
-            CheckDuration(ch, FReader);
             break;
         case u';':
             FProgram.Frequencies += buffer;
-            FProgram.Seconds += FReader.EndEntry();
+            FProgram.Seconds += CheckedDuration(FReader.EndEntry());
             ++FProgram.FrequencyCount;
             FReader.ClearBuffer();
             break;
@@ -164,20 +161,18 @@ private:
         for (const QChar c : FEscaped.Frequencies) {
             if (const std::optional<int> duration = reader.Take(c)) {
                 ++FEscaped.FrequencyCount;
-                FEscaped.Seconds += *duration;
+                FEscaped.Seconds += CheckedDuration(*duration);
             }
-            CheckDuration(c, reader);
         }
         return Finish(FEscaped);
     }
 
-    // A default of at least one second and no override below none, so no entry holds a negative
-    // or zero time.
-    static void CheckDuration(QChar closing, const TFrequencyTextReader& reader) {
-        if (closing == u']' && reader.DefaultDuration() < 1)
-            throw TConversionError(QString::number(reader.DefaultDuration()));
-        if (closing == u')' && reader.PendingOverride() < 0)
-            throw TConversionError(QString::number(reader.PendingOverride()));
+    // No entry lasts less than no time, as no complex takes one; a default of 0 is a default as
+    // any other.
+    static int CheckedDuration(int duration) {
+        if (duration < 0)
+            throw TComplexNegativeDuration();
+        return duration;
     }
 
     TComplexFileProgram Finish(TComplexFileProgram program) {
@@ -208,6 +203,33 @@ private:
 
 } // namespace
 
+namespace {
+
+// Why a program comes back from no record, as far as one cause tells it.
+TComplexProgramNotCarried RefusalOf(const TComplexFileProgram& program, const TCodePage& codePage) {
+    for (const QString& part : {program.Name, program.Frequencies}) {
+        const QString missing = codePage.FirstMissingCharacter(part);
+        if (!missing.isEmpty())
+            return {program.Name, TComplexRefusal::MissingFromCodePage, missing};
+    }
+    for (const QString& part : {program.Name, program.Frequencies})
+        for (const QChar ch : part)
+            if (ch.unicode() < u' ')
+                return {program.Name, TComplexRefusal::ControlCharacter, QString(ch)};
+    if (program.Name.size() > MaxProgramNameLength)
+        return {program.Name, TComplexRefusal::NameTooLong};
+    if (program.Frequencies.size() > MaxFrequencyTextLength)
+        return {program.Name, TComplexRefusal::TextTooLong};
+    try {
+        if (ParseFrequencyText(program.Frequencies).NegativeDuration)
+            return {program.Name, TComplexRefusal::NegativeDuration};
+    } catch (const TConversionError&) {
+    }
+    return {program.Name, TComplexRefusal::Other};
+}
+
+} // namespace
+
 QByteArray BuildComplexContent(TDbQuery& query, int complexId, const TCodePage& codePage) {
     query.SetSQL("SELECT fHidden, fName, fFrequencies, fQuantityFreq, fDuration FROM " +
                  ComplexTableName(complexId) + " ORDER BY fProgram ASC");
@@ -220,18 +242,20 @@ QByteArray BuildComplexContent(TDbQuery& query, int complexId, const TCodePage& 
         // A row without a hidden value writes 0.
         const qint64 hidden = query.Field(0).toLongLong();
         if (hidden < std::numeric_limits<int>::min() || hidden > std::numeric_limits<int>::max())
-            throw TComplexProgramNotCarried(query.Field(1).toString());
+            throw TComplexProgramNotCarried(query.Field(1).toString(), TComplexRefusal::Other);
         programs.push_back({int(programs.size()), int(hidden), query.Field(1).toString(), frequencies,
                             query.Field(3).toInt(), query.Field(4).toLongLong()});
     }
     query.Close();
 
     QByteArray content;
-    TComplexContentReader reader; // reads the content as the import will
-    for (const TComplexFileProgram& program : programs) {
+    std::vector<TComplexFileProgram> written; // the programs as the import will give them
+    TComplexContentReader reader;             // reads the content as the import will
+    for (const TComplexFileProgram& stored : programs) {
         // Every field the import gives, counts and seconds too: a record without a default of its
         // own takes the one of the record before it.
-        const auto comesBack = [&](TComplexContentReader& trial, const QByteArray& record) {
+        const auto comesBack = [&](TComplexContentReader& trial, const QByteArray& record,
+                                   const TComplexFileProgram& wanted) {
             std::optional<TComplexFileProgram> read;
             try {
                 for (const QChar ch : codePage.ToUnicode(record))
@@ -242,44 +266,57 @@ QByteArray BuildComplexContent(TDbQuery& query, int complexId, const TCodePage& 
             } catch (const std::exception&) {
                 return false;
             }
-            return read && trial.BetweenRecords() && *read == program;
+            return read && trial.BetweenRecords() && *read == wanted;
         };
+        // The stored count and seconds first: they may hold the default of the record that came
+        // before this one in the file it was imported from. Columns that no record gives back (stale
+        // or empty ones) give way to the text's own count and seconds, as the import counts them.
+        std::vector<TComplexFileProgram> wanted{stored};
+        try {
+            const TFrequencySummary own = ParseFrequencyText(stored.Frequencies);
+            TComplexFileProgram counted = stored;
+            counted.FrequencyCount = own.Count;
+            counted.Seconds = own.TotalSeconds;
+            if (!(counted == stored))
+                wanted.push_back(counted);
+        } catch (const TConversionError&) {
+        }
         // The plain record wherever it reads back as it was, so such files stay as they always
         // were; otherwise the record with the lengths, which carries any name and text. Last, the
         // plain record without the blank after the colon: a record of an earlier version without a
         // default of its own was read with that blank in its text and with the default of the record
         // before it, and only this form gives both back.
         const QByteArray records[] = {
-            ComplexProgramRecord(program.Hidden, program.Name, program.Frequencies, codePage),
-            EscapedComplexProgramRecord(program.Hidden, program.Name, program.Frequencies, codePage),
-            codePage.FromUnicode(QString::number(program.Hidden) + program.Name + ':' + program.Frequencies)};
-        const QByteArray* written = nullptr;
-        for (const QByteArray& record : records) {
-            TComplexContentReader trial = reader;
-            if (comesBack(trial, record)) {
-                reader = trial;
-                written = &record;
-                break;
+            ComplexProgramRecord(stored.Hidden, stored.Name, stored.Frequencies, codePage),
+            EscapedComplexProgramRecord(stored.Hidden, stored.Name, stored.Frequencies, codePage),
+            codePage.FromUnicode(QString::number(stored.Hidden) + stored.Name + ':' + stored.Frequencies)};
+        const QByteArray* chosen = nullptr;
+        for (const TComplexFileProgram& program : wanted) {
+            for (const QByteArray& record : records) {
+                TComplexContentReader trial = reader;
+                if (comesBack(trial, record, program)) {
+                    reader = trial;
+                    chosen = &record;
+                    written.push_back(program);
+                    break;
+                }
             }
+            if (chosen)
+                break;
         }
-        if (!written)
-            throw TComplexProgramNotCarried(program.Name);
-        content += *written;
+        if (!chosen)
+            throw RefusalOf(stored, codePage);
+        content += *chosen;
     }
     // The whole content once more, as the import reads it, with the import's own checks.
-    if (ReadComplexContent(codePage.ToUnicode(content)) != programs)
-        throw TComplexProgramNotCarried(QString());
+    bool readsBack = false;
+    try {
+        readsBack = ParseComplexContent(codePage.ToUnicode(content)) == written;
+    } catch (const std::exception&) {
+    }
+    if (!readsBack)
+        throw TComplexProgramNotCarried(QString(), TComplexRefusal::Other);
     return content;
-}
-
-std::vector<TComplexFileProgram> ReadComplexContent(const QString& content) {
-    std::vector<TComplexFileProgram> programs = ParseComplexContent(content);
-    qint64 seconds = 0;
-    for (const TComplexFileProgram& program : programs)
-        seconds += program.Seconds;
-    if (seconds > MaxComplexDuration)
-        throw TComplexTooLong();
-    return programs;
 }
 
 void ParseComplexContent(const QString& content,

@@ -110,16 +110,19 @@ bool HasForbiddenChar(const QString& name) {
     return false;
 }
 
+std::optional<TWarningMessage> ComplexNameRefusal(const QString& name) {
+    if (HasForbiddenChar(name))
+        return wID18;
+    if (name.isEmpty())
+        return wID8;
+    return std::nullopt;
+}
+
 bool AcceptComplexName(const QString& name) {
-    if (HasForbiddenChar(name)) {
-        ShowWarningMessage(wID18);
-        return false;
-    }
-    if (name.isEmpty()) {
-        ShowWarningMessage(wID8);
-        return false;
-    }
-    return true;
+    const std::optional<TWarningMessage> refusal = ComplexNameRefusal(name);
+    if (refusal)
+        ShowWarningMessage(*refusal);
+    return !refusal;
 }
 
 bool IsBlankName(const QString& name) {

@@ -2,11 +2,13 @@
 // The user complexes: one AllComplexes row and one table Complex<N> each, shown in the user complex
 // lists of the Complex and Device pages. Saving the current complex, loading one back, renaming in
 // place and deleting (with its entries in the device list).
+#include "core/MessageLists.h"
 #include "core/UserDatabase.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QListWidget;
 class QListWidgetItem;
@@ -27,6 +29,8 @@ bool HasForbiddenChar(const QString& name);
 // A name that a rename or an import may give a complex: wID18 refuses a forbidden character, then
 // wID8 an empty name.
 bool AcceptComplexName(const QString& name);
+// The warning that refuses the name (wID18, then wID8), or none for a name a complex may have.
+std::optional<TWarningMessage> ComplexNameRefusal(const QString& name);
 // True when nothing is left after removing leading and trailing blanks and control characters.
 bool IsBlankName(const QString& name);
 

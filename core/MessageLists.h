@@ -51,6 +51,24 @@ enum TErrorMessage : int {
     erID36,    // a user complex cannot be loaded back
     erID37,    // the update check failed (a line of the settings memo)
     erID38,    // the updater is missing or does not start
+    // Complex export, each naming the complex (%1) and the cause:
+    erID39, // a program (%2) holds a character (%3) the code page lacks
+    erID40, // a program (%2) holds a control character (%3)
+    erID41, // a program's name (%2) is longer than its column
+    erID42, // a program's (%2) frequency text is longer than its column
+    erID43, // a frequency of a program (%2) lasts less than no time
+    erID44, // the file's name (%2) holds a character (%3) no complex name may hold
+    erID45, // the file has no name
+    erID46, // the content is larger than a complex file holds
+    erID47, // a program (%2) reads back otherwise, for a cause not named above
+    // Complex import:
+    erID48, // the file cannot be read
+    erID49, // the file is larger than a complex file can be
+    erID50, // program number %1 of the file cannot be read
+    erID51, // program number %1 of the file is longer than the table's columns
+    erID52, // a frequency of program number %1 lasts less than no time
+    erID53, // every complex table number is taken
+    erID54, // a dropped file (%1) that was not imported; the cause follows on the next line
 };
 enum TWarningMessage : int {
     wID1 = 0, // firmware updated
@@ -71,17 +89,25 @@ enum TWarningMessage : int {
     wID16,    // a complex would be too long
     wID17,    // the device memory would be full
     wID18,    // a complex name has a forbidden character
+    wID19,    // question: replace the file (%1) that an export would write
 };
 
 // Every key of a family is read, missing or not, so each list always holds this many entries.
 constexpr int AuxTextCount = atID7 + 1;
-constexpr int ErrorMessageCount = erID38 + 1;
-constexpr int WarningMessageCount = wID18 + 1;
+constexpr int ErrorMessageCount = erID54 + 1;
+constexpr int WarningMessageCount = wID19 + 1;
 
 extern QStringList AuxTextList;
 extern QStringList ErrorMessageList;
 extern QStringList WarningMessageList;
 
+// The text with %1 to %9 replaced by the arguments in one pass, so an argument that holds "%1"
+// stays as it is; a placeholder without an argument stays too.
+QString MessageText(const QString& text, const QStringList& arguments);
+// A character as a message names it: itself, a control character by its code (U+0009).
+QString CharacterForMessage(const QString& character);
+
 // A plain message box with the entry of the error or warning message list.
 void ShowErrorMessage(TErrorMessage id);
+void ShowErrorMessage(TErrorMessage id, const QStringList& arguments);
 void ShowWarningMessage(TWarningMessage id);

@@ -4,6 +4,7 @@
 #include "core/DatabaseConnections.h"
 #include "core/ImageCollections.h"
 #include "core/LanguageTexts.h"
+#include "core/MessageLists.h"
 #include "core/ProductSettings.h"
 #include "core/UnitGlobals.h"
 #include "library/ExportFileChoice.h"
@@ -17,6 +18,7 @@
 #include "ui_EditProgramForm.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QSaveFile>
 #include <QShowEvent>
@@ -33,12 +35,38 @@ TEditProgramForm* EditProgramForm = nullptr;
 
 namespace {
 
-void ShowError(TEditorErrorMessage id) {
-    TDialogs::Instance().ShowMessage(EditorErrorMessageList.value(id));
+void ShowError(TEditorErrorMessage id, const QStringList& arguments = {}) {
+    TDialogs::Instance().ShowMessage(MessageText(EditorErrorMessageList.value(id), arguments));
 }
 
-void ShowWarning(TEditorWarningMessage id) {
-    TDialogs::Instance().ShowMessage(EditorWarningMessageList.value(id));
+void ShowExportRefusal(const QString& name, const TProgramFileRefusal& refusal) {
+    const QString row = QString::number(refusal.At.Row);
+    const QString character = CharacterForMessage(refusal.At.Character);
+    switch (refusal.Cause) {
+    case TProgramFileRefusal::MissingFromCodePage:
+        ShowError(erepID11, {name, row, character});
+        break;
+    case TProgramFileRefusal::Separator:
+        if (refusal.At.Row == 0)
+            ShowError(erepID13, {name, character});
+        else
+            ShowError(erepID12, {name, row, character});
+        break;
+    case TProgramFileRefusal::NegativeDuration:
+        ShowError(erepID14, {name});
+        break;
+    case TProgramFileRefusal::Other:
+        ShowError(erepID10);
+        break;
+    }
+}
+
+QString WarningText(TEditorWarningMessage id, const QStringList& arguments = {}) {
+    return MessageText(EditorWarningMessageList.value(id), arguments);
+}
+
+void ShowWarning(TEditorWarningMessage id, const QStringList& arguments = {}) {
+    TDialogs::Instance().ShowMessage(WarningText(id, arguments));
 }
 
 // A text of the user's quoted in a message box, cut where it would not fit one.
@@ -51,8 +79,7 @@ QString Shortened(const QString& text) {
 }
 
 QString RefusedCellText(const TDataSource::TRefusedCell& cell) {
-    return EditorWarningMessageList.value(wepID4).arg(QString::number(cell.Row + 1), cell.Field,
-                                                      Shortened(cell.Text));
+    return WarningText(wepID4, {QString::number(cell.Row + 1), cell.Field, Shortened(cell.Text)});
 }
 
 // What follows the first entries of a frequency text: the part a reader that stopped there never
@@ -299,6 +326,24 @@ void TEditProgramForm::PostRow(const TFrequencyRow& row) {
     }
 }
 
+void TEditProgramForm::ReplaceRows(const std::vector<TFrequencyRow>& rows) {
+    FDConnection3.ExecSQL("BEGIN");
+    try {
+        ClearRows();
+        FDTable.Refresh();
+        for (const TFrequencyRow& row : rows)
+            PostRow(row);
+        FDConnection3.ExecSQL("COMMIT");
+    } catch (...) {
+        RollBackRows();
+        DataSource->Reload();
+        ShowGridCurrent();
+        throw;
+    }
+    DataSource->Reload();
+    ShowGridCurrent();
+}
+
 void TEditProgramForm::RollBackRows() {
     // The batch could not be stored: the table shows again what is stored. The failure that
     // brought us here is the one reported.
@@ -341,7 +386,7 @@ void TEditProgramForm::btnNewFrequencyClick() {
         const qint64 lastId = FDTable.RecordCount() == 0 ? 0 : FDTable.FieldValue("ID").toLongLong();
         // An ID is 32 bits: no row follows the largest.
         if (lastId >= INT_MAX) {
-            TDialogs::Instance().ShowMessage(EditorWarningMessageList.value(wepID8).arg(lastId));
+            ShowWarning(wepID8, {QString::number(lastId)});
             return;
         }
         AppendRow(static_cast<int>(lastId) + 1, QString(), duration);
@@ -440,15 +485,14 @@ bool TEditProgramForm::btnSaveProgramClick() {
     // No duration below 0 enters a program: it would make its total and every complex's shrink.
     for (size_t i = 0; i < entries.size(); ++i)
         if (entries[i].Duration < 0) {
-            TDialogs::Instance().ShowMessage(EditorWarningMessageList.value(wepID5).arg(
-                QString::number(i + 1), QString::number(entries[i].Duration)));
+            ShowWarning(wepID5, {QString::number(i + 1), QString::number(entries[i].Duration)});
             return false;
         }
     // A separator typed in a frequency would store other rows than those shown.
     for (size_t i = 0; i < entries.size(); ++i)
         if (const std::optional<QChar> separator = FirstSeparator(entries[i].Frequency)) {
-            TDialogs::Instance().ShowMessage(EditorWarningMessageList.value(wepID6).arg(
-                QString::number(i + 1), Shortened(entries[i].Frequency), QString(*separator)));
+            ShowWarning(wepID6,
+                        {QString::number(i + 1), Shortened(entries[i].Frequency), QString(*separator)});
             return false;
         }
     const std::optional<QString> text = ReadableFrequencyText(defaultDuration, entries);
@@ -471,9 +515,9 @@ bool TEditProgramForm::ConfirmReplacingPartlyRead(const QString& name) const {
     if (!FStoredRowsRead || IsNewProgram || name != EditedProgramName)
         return true;
     const QString rest = TextAfterEntries(EditedProgramText, *FStoredRowsRead);
-    return TDialogs::Instance().Confirm(EditorWarningMessageList.value(wepID7).arg(
-        name, QString::number(*FStoredRowsRead), QString::number(EditedProgramText.count(u';')),
-        Shortened(rest)));
+    return TDialogs::Instance().Confirm(
+        WarningText(wepID7, {name, QString::number(*FStoredRowsRead),
+                             QString::number(EditedProgramText.count(u';')), Shortened(rest)}));
 }
 
 void TEditProgramForm::CloseDataset() {
@@ -517,10 +561,16 @@ void TEditProgramForm::btnExportFrequenciesClick() {
             return;
         // The whole content first, read back as the import reads it, then written aside: a refused
         // export leaves an existing file as it was.
+        const std::vector<TFrequencyEntry> entries = ReadRows();
         const std::optional<QByteArray> content =
-            ReadableProgramFileContent(name, defaultDuration, ReadRows(), FProgramFileFormat.CodePage);
+            ReadableProgramFileContent(name, defaultDuration, entries, FProgramFileFormat.CodePage);
         if (!content) {
-            ShowError(erepID10);
+            ShowExportRefusal(
+                name, ProgramFileRefusalOf(name, defaultDuration, entries, FProgramFileFormat.CodePage));
+            return;
+        }
+        if (content->size() > ExchangeContentLimit) {
+            ShowError(erepID15, {name, QString::number(ExchangeContentLimit)});
             return;
         }
         const THexWriter toHex = [this](QByteArrayView frame) {
@@ -545,32 +595,35 @@ void TEditProgramForm::btnImportFrequenciesClick() {
         const QString path = TDialogs::Instance().OpenFileName(QString(), ProgramFileFilter);
         if (path.isEmpty())
             return;
-        ui->ProgramNameEdit->setText(ProgramNameOfFile(path));
+        // Everything is read and checked before the editor changes: a file that is refused leaves
+        // the name, the rows and what a save would do as they were.
         // A typed name of a missing file, a pipe or a device is never read.
         const std::optional<TExchangeBytes> bytes = ReadExchangeFile(path);
-        if (!bytes)
-            throw std::runtime_error("the file cannot be read");
-        IsNewProgram = true;
+        if (!bytes) {
+            ShowError(erepID16, {QFileInfo(path).fileName()});
+            return;
+        }
+        std::vector<TFrequencyRow> rows;
         try {
-            ClearRows();
-            FDTable.Refresh();
-            DataSource->Reload();
             const TExchangeFileReading reading =
                 DecodeExchangeFile(*bytes, FProgramFileFormat.Scrambler, FProgramFileFormat.CodePage);
             if (!reading.Matches) {
                 ShowError(erepID7);
                 return;
             }
-            // Every row is read before the first is stored, so a refused file adds none.
-            const std::vector<TFrequencyRow> rows =
-                ProgramFileRows(reading.Content, FProgramFileFormat.CodePage);
-            AppendRows([&rows](const TFrequencyRowSink& post) {
-                for (const TFrequencyRow& row : rows)
-                    post(row);
-            });
+            rows = ProgramFileRows(reading.Content, FProgramFileFormat.CodePage);
         } catch (...) {
             ShowError(erepID8);
+            return;
         }
+        try {
+            ReplaceRows(rows);
+        } catch (...) {
+            ShowError(erepID8);
+            return;
+        }
+        ui->ProgramNameEdit->setText(ProgramNameOfFile(path));
+        IsNewProgram = true;
     } catch (const std::exception&) {
         ShowError(erepID9);
     }

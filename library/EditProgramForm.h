@@ -34,6 +34,13 @@ enum TEditorErrorMessage : int {
     erepID8,     // a program file's rows cannot be read
     erepID9,     // a program file cannot be opened
     erepID10,    // a program file cannot be exported
+    // Export refusals, each naming the program (%1) and the cause:
+    erepID11, // the frequency of row %2 holds a character (%3) the code page lacks
+    erepID12, // the frequency of row %2 holds a character (%3) read as a separator
+    erepID13, // the name holds a character (%2) read as a separator after its colon
+    erepID14, // a duration below 0
+    erepID15, // larger than a program file holds (%2 bytes)
+    erepID16, // import: the file (%1) cannot be read
 };
 enum TEditorWarningMessage : int {
     wepID1 = 0, // the program has no name
@@ -48,7 +55,7 @@ enum TEditorWarningMessage : int {
 extern QStringList EditorErrorMessageList;
 extern QStringList EditorWarningMessageList;
 
-inline constexpr int EditorErrorMessageCount = erepID10 + 1;
+inline constexpr int EditorErrorMessageCount = erepID16 + 1;
 inline constexpr int EditorWarningMessageCount = wepID8 + 1;
 inline constexpr const char* EditorTableName = "UserFrequencies";
 
@@ -118,6 +125,9 @@ private:
     // once at the end. The rows before a failure of the reader stay, and the failure is passed on.
     void AppendRows(const std::function<void(const TFrequencyRowSink&)>& read);
     void PostRow(const TFrequencyRow& row);
+    // The rows in place of all those before, in one transaction: on a failure the rows before stay
+    // and the failure is passed on.
+    void ReplaceRows(const std::vector<TFrequencyRow>& rows);
     void RollBackRows();
     // Posts a cell that is still being typed in the grid.
     void PostGridEdit();

@@ -1,5 +1,6 @@
 #include "library/ExportFileChoice.h"
 
+#include "core/MessageLists.h"
 #include "platform/widgets/Dialogs.h"
 
 #include <QFileInfo>
@@ -12,8 +13,7 @@ QString ChooseExportFile(const QString& filter, const QString& suggestedName, co
     if (!path.endsWith(extension, Qt::CaseInsensitive))
         path += extension;
     const QFileInfo file(path);
-    if (file.exists() &&
-        !dialogs.Confirm(QString("%1 already exists.\nDo you want to replace it?").arg(file.fileName())))
+    if (file.exists() && !dialogs.Confirm(MessageText(WarningMessageList.value(wID19), {file.fileName()})))
         return QString();
     return path;
 }

@@ -88,7 +88,7 @@ std::vector<TFrequencyRow> RowsOfEntries(int defaultDuration, const std::vector<
 
 std::optional<QChar> FirstSeparator(const QString& frequency) {
     for (const QChar ch : frequency)
-        if (QStringView(u"[]();").contains(ch))
+        if (QStringView(FrequencyTextSeparators).contains(ch))
             return ch;
     return std::nullopt;
 }

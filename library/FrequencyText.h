@@ -91,6 +91,17 @@ std::optional<QChar> FirstSeparator(const QString& frequency);
 std::optional<QString> ReadableFrequencyText(int defaultDuration,
                                              const std::vector<TFrequencyEntry>& entries);
 
+// The characters that end or open a part of a frequency text for its readers.
+inline constexpr const char16_t* FrequencyTextSeparators = u"[]();";
+
+// A character of a row's frequency, as a refusal names it; Row counts from 1.
+struct TRowCharacter {
+    int Row = 0;
+    QString Character;
+
+    friend bool operator==(const TRowCharacter&, const TRowCharacter&) = default;
+};
+
 // Throws TConversionError at the first "]" or ")" whose inside is not an integer.
 std::vector<TFrequencyRow> ReadFrequencyRows(const QString& text);
 // Hands each row over as soon as it is read, so the rows before a failure are kept by the caller.

@@ -2,6 +2,8 @@
 
 #include "core/ProductSettings.h"
 
+#include <algorithm>
+
 TProgramFileFormat TProgramFileFormat::FromProduct(const TProductSettings& product) {
     // The offset is one byte; a larger setting wraps like the sum it is added in.
     return {TProgramFileScrambler(static_cast<quint8>(product.ProgramFileOffset & 0xFF)),
@@ -15,15 +17,40 @@ QByteArray ProgramFileContent(const QString& name, const QString& frequencyText,
 std::optional<QByteArray> ReadableProgramFileContent(const QString& name, int defaultDuration,
                                                      const std::vector<TFrequencyEntry>& entries,
                                                      const TCodePage& codePage) {
-    const QString prefix = name + ": ";
     QByteArray content = ProgramFileContent(name, BuildFrequencyText(defaultDuration, entries), codePage);
     try {
-        if (codePage.ToUnicode(content).startsWith(prefix) &&
-            ProgramFileRows(content, codePage) == RowsOfEntries(defaultDuration, entries))
+        if (ProgramFileRows(content, codePage) == RowsOfEntries(defaultDuration, entries))
             return content;
     } catch (const TConversionError&) {
     }
     return std::nullopt;
+}
+
+TProgramFileRefusal ProgramFileRefusalOf(const QString& name, int defaultDuration,
+                                         const std::vector<TFrequencyEntry>& entries,
+                                         const TCodePage& codePage) {
+    using T = TProgramFileRefusal;
+    // The program-file reader takes every ":" as a separator too, but "[" as a character.
+    constexpr QStringView separators = u"]();:";
+    for (size_t row = 0; row < entries.size(); ++row) {
+        const QString& frequency = entries[row].Frequency;
+        const QString missing = codePage.FirstMissingCharacter(frequency);
+        if (!missing.isEmpty())
+            return {T::MissingFromCodePage, {int(row) + 1, missing}};
+        for (const QChar ch : frequency)
+            if (ch.unicode() < u' ' || separators.contains(ch))
+                return {T::Separator, {int(row) + 1, QString(ch)}};
+    }
+    // Up to its first colon the name is passed over; after it, its characters are read as rows.
+    const qsizetype colon = name.indexOf(u':');
+    if (colon >= 0)
+        for (const QChar ch : QStringView(name).mid(colon + 1))
+            if (separators.left(4).contains(ch))
+                return {T::Separator, {0, QString(ch)}};
+    if (defaultDuration < 0 ||
+        std::any_of(entries.begin(), entries.end(), [](const TFrequencyEntry& e) { return e.Duration < 0; }))
+        return {T::NegativeDuration, {}};
+    return {};
 }
 
 QString ProgramNameOfFile(const QString& path) {

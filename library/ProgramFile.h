@@ -27,12 +27,31 @@ struct TProgramFileFormat {
 // name + ": " + frequency text in the code page.
 QByteArray ProgramFileContent(const QString& name, const QString& frequencyText, const TCodePage& codePage);
 
-// The content of a program's file when the import gives back its name (in front of the text) and its
-// rows; none when a character is missing from the code page or a separator in the name or a
-// frequency would change what is read.
+// The content of a program's file when the import gives back its rows; none when a character
+// missing from the code page or a separator in a frequency or in the name would change what is
+// read. The import names the program after the file, so the name inside only has to leave the rows
+// alone: a character of it that the code page lacks is written as "?".
 std::optional<QByteArray> ReadableProgramFileContent(const QString& name, int defaultDuration,
                                                      const std::vector<TFrequencyEntry>& entries,
                                                      const TCodePage& codePage);
+
+// Why the rows of a program would not come back from its file.
+struct TProgramFileRefusal {
+    enum TCause {
+        MissingFromCodePage, // Character of row Row is not in the code page
+        Separator,           // Character of row Row (0: of the name) is read as a separator
+        NegativeDuration,    // a duration below 0, which the import refuses
+        Other,
+    };
+    TCause Cause = Other;
+    TRowCharacter At;
+
+    friend bool operator==(const TProgramFileRefusal&, const TProgramFileRefusal&) = default;
+};
+// The first cause that tells why ReadableProgramFileContent gives none, searched row by row.
+TProgramFileRefusal ProgramFileRefusalOf(const QString& name, int defaultDuration,
+                                         const std::vector<TFrequencyEntry>& entries,
+                                         const TCodePage& codePage);
 
 // The file's name without its folder and without its last extension.
 QString ProgramNameOfFile(const QString& path);

@@ -80,3 +80,17 @@ QString TCodePage::ToUnicode(QByteArrayView bytes) const {
                           QByteArrayView(reinterpret_cast<const char*>(&question), sizeof(question)));
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs4.constData()), ucs4.size() / 4);
 }
+
+QString TCodePage::FirstMissingCharacter(const QString& text) const {
+    if (ToUnicode(FromUnicode(text)) == text)
+        return QString();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        if (ToUnicode(FromUnicode(character)) != character)
+            return character;
+        i += length - 1;
+    }
+    return QString();
+}

@@ -17,6 +17,9 @@ public:
     // Throws std::runtime_error when iconv does not know the code page.
     QByteArray FromUnicode(const QString& text) const;
     QString ToUnicode(QByteArrayView bytes) const;
+    // The first character of the text (a surrogate pair as one) that does not come back from the
+    // code page as it was; empty when every one does.
+    QString FirstMissingCharacter(const QString& text) const;
 
 private:
     QString FName;

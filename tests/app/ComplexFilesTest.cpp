@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 
 #include "complexes/ComplexFile.h"
+#include "core/MessageLists.h"
 #include "core/ProductSettings.h"
 #include "library/ExchangeFile.h"
 #include "library/FrequencyText.h"
@@ -30,28 +31,27 @@ static void PrintTo(const QStringList& list, std::ostream* os) {
 
 namespace {
 
-// Indexes of the message lists.
-constexpr int erID32 = 31, erID33 = 32, erID34 = 33, erID35 = 34;
-constexpr int wID8 = 7, wID18 = 17;
-
-QString Error(int index) {
-    return "message: " + ErrorMessageList.value(index);
+QString Error(TErrorMessage id, const QStringList& arguments = {}) {
+    return "message: " + MessageText(ErrorMessageList.value(id), arguments);
 }
-QString Warning(int index) {
-    return "message: " + WarningMessageList.value(index);
+QString Warning(TWarningMessage id) {
+    return "message: " + WarningMessageList.value(id);
+}
+QString ReplaceQuestion(const QString& fileName) {
+    return "question: " + MessageText(WarningMessageList.value(wID19), {fileName});
 }
 
 QString U(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
-// A program row of a complex table: hidden flag (null when empty), name, text, count, seconds.
+// A program row of a complex table: hidden flag, name, text, count, seconds (each null when empty).
 struct TRow {
     QVariant Hidden;
     QString Name;
     QString Text;
-    int Count = 0;
-    qint64 Seconds = 0;
+    QVariant Count = 0;
+    QVariant Seconds = 0;
 };
 
 class ComplexFiles : public AppTest {
@@ -213,8 +213,8 @@ TEST_F(ComplexFiles, EveryNameAndTextComesBackAsItWas) {
     for (size_t i = 0; i < programs.size(); ++i) {
         const TRow& program = programs[i];
         EXPECT_EQ(imported[i], QString::number(program.Hidden.toLongLong()) + "|" + program.Name + "|" +
-                                   program.Text + "|" + QString::number(program.Count) + "|" +
-                                   QString::number(program.Seconds))
+                                   program.Text + "|" + program.Count.toString() + "|" +
+                                   program.Seconds.toString())
             << i;
     }
 }
@@ -251,41 +251,142 @@ INSTANTIATE_TEST_SUITE_P(
         TRecordCase{"NameEndingInAColon", {0, "A:", "[5] b: c;.", 1, 5}, "0A:: [5] b: c;."}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// What no record can give back, and what the import refuses, is refused, and nothing is written.
-TEST_F(ComplexFiles, ExportRefusesWhatTheFileCannotCarry) {
+// Files that the previous release wrote, and files written by hand, with such complexes import.
+TEST_F(ComplexFiles, LongComplexesAndDefaultsOfZeroImport) {
     StartOnComplexPage();
     const struct {
-        const char* Name;
-        std::vector<TRow> Rows;
-        QString Typed = "Refused"; // in the save dialog
+        QByteArray Content;
+        QStringList Rows;
+        QString Totals;
     } cases[] = {
-        {"a character the code page lacks", {{0, U(u"漢"), "[5] 1;.", 1, 5}}},
-        {"a control character", {{0, "A", "[5] \t;.", 1, 5}}},
-        {"no time", {{0, "A", "[0] 1;.", 1, 0}}},
-        {"unreadable", {{0, "A", "[5] x);.", 0, 0}}},
-        {"longer than thirty-six hours",
-         {{0, "Long", "[129599] 1;.", 1, 129599}, {0, "More", "[2] 1;.", 1, 2}}},
-        {"a count the text does not give", {{0, "A", "[5] 1; 2;.", 1, 10}}},
-        {"seconds the text does not give", {{0, "A", "[5] 1; 2;.", 2, 11}}},
-        // Imported from a record without a default of its own, then moved to the front: no record
-        // gives the default of the record that was before it.
-        {"a default taken from a record no longer before it",
-         {{0, "B", " 2;.", 1, 60}, {0, "A", "[60] 1;.", 1, 60}}},
-        {"a file name the import refuses", {{0, "A", "[5] 1;.", 1, 5}}, "a;b"},
-        {"a file name without a name", {{0, "A", "[5] 1;.", 1, 5}}, ".kvc"},
+        {"0A: [129600] 1;.0B: [1] 1;.", {"0|0|A|[129600] 1;.|1|129600", "1|0|B|[1] 1;.|1|1"}, "2|129601"},
+        {"0Long: [144000] 7.83;.", {"0|0|Long|[144000] 7.83;.|1|144000"}, "1|144000"},
+        {"0A: [0] (60) 1; (120) 2;.", {"0|0|A|[0] (60) 1; (120) 2;.|2|180"}, "1|180"},
+        {"0A: [1] 1;.0B: [0] 1;.", {"0|0|A|[1] 1;.|1|1", "1|0|B|[0] 1;.|1|0"}, "2|1"},
     };
-    int id = 0;
+    int number = 0;
     for (const auto& c : cases) {
-        AddComplex(id, "Refused", c.Rows);
+        WriteFile(WorkPath("Old.kvc"), FileOf(c.Content));
+        Import(WorkPath("Old.kvc"));
+        EXPECT_TRUE(Shown().isEmpty()) << c.Content.toStdString() << ": " << Shown().join("; ").toStdString();
+        EXPECT_EQ(Rows(number), c.Rows) << c.Content.toStdString();
+        EXPECT_EQ(AllComplexes().value(number), QString("%1|%1|Old|").arg(number) + c.Totals);
         Dialogs->Shown.clear();
-        Export(id++, WorkPath(c.Typed));
-        EXPECT_EQ(Shown(), QStringList{Error(erID32)}) << c.Name;
-        const QStringList files = QDir(WorkPath(".")).entryList({"*.kvc*"}, QDir::Files | QDir::Hidden);
-        EXPECT_EQ(files, QStringList{}) << c.Name;
-        for (const QString& file : files)
-            QFile::remove(WorkPath(file));
+        ++number;
     }
 }
+
+// Each refusal shows the text of its own cause in the language chosen, with the complex, the
+// program, the character or the file it is about.
+struct TRefusalCase {
+    const char* Name;
+    std::function<void(class ComplexFileRefusal&)> Act;
+    const char* Key; // of the section ErrorMessages
+    QStringList Arguments;
+};
+
+void PrintTo(const TRefusalCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ComplexFileRefusal : public ComplexFiles,
+                           public testing::WithParamInterface<std::tuple<const char*, TRefusalCase>> {
+public:
+    void ExportOne(const TRow& row, const QString& typed = "Refused") {
+        AddComplex(0, "Refused", {{0, "Before", "[1] 1;.", 1, 1}, row});
+        Export(0, WorkPath(typed));
+    }
+    QString Work(const QString& relative) const { return WorkPath(relative); }
+    void ImportContent(const QByteArray& content) {
+        WriteFile(WorkPath("In.kvc"), FileOf(content));
+        Import(WorkPath("In.kvc"));
+    }
+};
+
+TEST_P(ComplexFileRefusal, SaysItsCause) {
+    const auto& [language, c] = GetParam();
+    WriteSettings(language);
+    StartOnComplexPage();
+    c.Act(*this);
+    const QString file = ExePath("languages/" + QString(language).toLower() + ".ini");
+    const QString text = MessageText(Text(file, "ErrorMessages", c.Key), c.Arguments);
+    ASSERT_FALSE(Text(file, "ErrorMessages", c.Key).isEmpty());
+    EXPECT_EQ(Shown(), QStringList{"message: " + text});
+    QStringList written = QDir(WorkPath(".")).entryList({"*.kvc*"}, QDir::Files | QDir::Hidden);
+    written.removeAll("In.kvc");
+    EXPECT_EQ(written, QStringList{}) << "nothing is written";
+}
+
+const TRefusalCase RefusalCases[] = {
+    {"CodePage",
+     [](auto& t) {
+         t.ExportOne({0, U(u"Сон 漢方"), "[5] 1;.", 1, 5});
+     },
+     "erID39",
+     {"Refused", U(u"Сон 漢方"), U(u"漢")}},
+    {"CodePageInTheText",
+     [](auto& t) {
+         t.ExportOne({0, "A", U(u"[5] Ω;."), 1, 5});
+     },
+     "erID39",
+     {"Refused", "A", U(u"Ω")}},
+    {"ControlCharacter",
+     [](auto& t) {
+         t.ExportOne({0, "A", "[5] \t;.", 1, 5});
+     },
+     "erID40",
+     {"Refused", "A", "U+0009"}},
+    {"LongName",
+     [](auto& t) {
+         t.ExportOne({0, QString(301, 'n'), "[5] 1;.", 1, 5});
+     },
+     "erID41",
+     {"Refused", QString(301, 'n'), "300"}},
+    {"LongText",
+     [](auto& t) {
+         t.ExportOne({0, "A", "[5] " + QString(5000, '1') + ";.", 1, 5});
+     },
+     "erID42",
+     {"Refused", "A", "5000"}},
+    {"NegativeDuration",
+     [](auto& t) {
+         t.ExportOne({0, "A", "[5] (-5) 1;.", 1, -5});
+     },
+     "erID43",
+     {"Refused", "A"}},
+    {"ForbiddenFileName",
+     [](auto& t) {
+         t.ExportOne({0, "A", "[5] 1;.", 1, 5}, "Refused;1");
+     },
+     "erID44",
+     {"Refused", "Refused;1", ";"}},
+    {"NoFileName",
+     [](auto& t) {
+         t.ExportOne({0, "A", "[5] 1;.", 1, 5}, ".kvc");
+     },
+     "erID45",
+     {"Refused"}},
+    {"Unreadable",
+     [](auto& t) {
+         t.ExportOne({0, "A", "[5] x);.", 0, 0});
+     },
+     "erID47",
+     {"Refused", "A"}},
+    {"UnreadableFile", [](auto& t) { t.Import(t.Work("Missing.kvc")); }, "erID48", {}},
+    {"BadNumber", [](auto& t) { t.ImportContent("0A: [1] 1;.0B: [x] 1;."); }, "erID50", {"2"}},
+    {"LongRecord",
+     [](auto& t) { t.ImportContent("0" + QByteArray(301, 'n') + ": [1] 1;."); },
+     "erID51",
+     {"1", "300", "5000"}},
+    {"NegativeInTheFile", [](auto& t) { t.ImportContent("0A: [1] 1;.0B: [5] (-5) 1;."); }, "erID52", {"2"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Causes, ComplexFileRefusal,
+                         testing::Combine(testing::Values("English", "Ukrainian", "Russian"),
+                                          testing::ValuesIn(RefusalCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + std::get<1>(info.param).Name;
+                         });
 
 // Programs whose durations depend on the record before them keep them through an export and an
 // import: a file of an earlier version comes back byte for byte, and a text without a default of
@@ -314,8 +415,9 @@ TEST_F(ComplexFiles, DurationsComeBackWithTheFile) {
 struct TRoundTrip {
     const char* Name;
     std::vector<TRow> Rows;
-    QStringList Imported; // rows of the new table
-    QString Totals;       // programs|seconds of its AllComplexes row
+    QStringList Imported;    // rows of the new table
+    QString Totals;          // programs|seconds of its AllComplexes row
+    QByteArray Content = {}; // the content the export writes, where it is checked
 };
 
 void PrintTo(const TRoundTrip& c, std::ostream* os) {
@@ -328,8 +430,11 @@ TEST_P(ComplexFileRoundTrip, ImportGivesBackTheExportedPrograms) {
     StartOnComplexPage();
     AddComplex(0, "Other", {{0, "X", "[1] 1;.", 1, 1}});
     AddComplex(3, U(u"Ранок і вечір"), GetParam().Rows);
-    Export(1, WorkPath(U(u"Ранок і вечір")));
+    const QByteArray file = Export(1, WorkPath(U(u"Ранок і вечір")));
     ASSERT_TRUE(Shown().isEmpty()) << Shown().join("; ").toStdString();
+    if (!GetParam().Content.isEmpty()) {
+        EXPECT_EQ(file, FileOf(GetParam().Content));
+    }
 
     Import(WorkPath(U(u"Ранок і вечір.kvc")));
     EXPECT_TRUE(Shown().isEmpty()) << Shown().join("; ").toStdString();
@@ -341,27 +446,60 @@ TEST_P(ComplexFileRoundTrip, ImportGivesBackTheExportedPrograms) {
 
 INSTANTIATE_TEST_SUITE_P(
     Complexes, ComplexFileRoundTrip,
-    testing::Values(TRoundTrip{"ProgramsAndHiddenFlags",
-                               {{0, "Relax", "[300] 7.83; (600) 10; 20;.", 3, 1200},
-                                {1, "Protected", "[60] (120) 5;.", 1, 120},
-                                {9, U(u"Сон №2"), U(u"[10] ж; (0) 1.5;."), 2, 20}},
-                               {"0|0|Relax|[300] 7.83; (600) 10; 20;.|3|1200",
-                                "1|1|Protected|[60] (120) 5;.|1|120",
-                                U(u"2|9|Сон №2|[10] ж; (0) 1.5;.|2|20")},
-                               "3|1340"},
-                    TRoundTrip{"NamesWithPointsAndColons",
-                               {{0, "Dr. No", "[5] 1;.", 1, 5}, {0, "Set: 1, 2.", "[5] 1:2;.", 1, 5}},
-                               {"0|0|Dr. No|[5] 1;.|1|5", "1|0|Set: 1, 2.|[5] 1:2;.|1|5"},
-                               "2|10"},
-                    TRoundTrip{"EmptyTextsAreLeftOutAndCountsAreComputedAgain",
-                               {{QVariant(), "Note", "", 7, 99}, {QVariant(), "A", "[30] 1; 2;.", 2, 60}},
-                               {"0|0|A|[30] 1; 2;.|2|60"},
-                               "1|60"},
-                    TRoundTrip{"ThirtySixHours",
-                               {{0, "Long", "[129599] 1;.", 1, 129599}, {0, "More", "[1] 1;.", 1, 1}},
-                               {"0|0|Long|[129599] 1;.|1|129599", "1|0|More|[1] 1;.|1|1"},
-                               "2|129600"},
-                    TRoundTrip{"NoProgramsAtAll", {{0, "Note", "", 0, 0}}, {}, "0|0"}),
+    testing::Values(
+        TRoundTrip{"ProgramsAndHiddenFlags",
+                   {{0, "Relax", "[300] 7.83; (600) 10; 20;.", 3, 1200},
+                    {1, "Protected", "[60] (120) 5;.", 1, 120},
+                    {9, U(u"Сон №2"), U(u"[10] ж; (0) 1.5;."), 2, 20}},
+                   {"0|0|Relax|[300] 7.83; (600) 10; 20;.|3|1200", "1|1|Protected|[60] (120) 5;.|1|120",
+                    U(u"2|9|Сон №2|[10] ж; (0) 1.5;.|2|20")},
+                   "3|1340"},
+        TRoundTrip{"NamesWithPointsAndColons",
+                   {{0, "Dr. No", "[5] 1;.", 1, 5}, {0, "Set: 1, 2.", "[5] 1:2;.", 1, 5}},
+                   {"0|0|Dr. No|[5] 1;.|1|5", "1|0|Set: 1, 2.|[5] 1:2;.|1|5"},
+                   "2|10"},
+        TRoundTrip{"EmptyTextsAreLeftOutAndCountsAreComputedAgain",
+                   {{QVariant(), "Note", "", 7, 99}, {QVariant(), "A", "[30] 1; 2;.", 2, 60}},
+                   {"0|0|A|[30] 1; 2;.|2|60"},
+                   "1|60"},
+        TRoundTrip{"ThirtySixHours",
+                   {{0, "Long", "[129599] 1;.", 1, 129599}, {0, "More", "[1] 1;.", 1, 1}},
+                   {"0|0|Long|[129599] 1;.|1|129599", "1|0|More|[1] 1;.|1|1"},
+                   "2|129600"},
+        TRoundTrip{"NoProgramsAtAll", {{0, "Note", "", 0, 0}}, {}, "0|0"},
+        // Longer than a complex may be built, defaults of 0, stored counts that the
+        // texts do not give: the file carries the texts, the import counts from them.
+        TRoundTrip{"LongerThanThirtySixHours",
+                   {{0, "Long", "[129599] 1;.", 1, 129599}, {0, "More", "[2] 1;.", 1, 2}},
+                   {"0|0|Long|[129599] 1;.|1|129599", "1|0|More|[2] 1;.|1|2"},
+                   "2|129601",
+                   "0Long: [129599] 1;.0More: [2] 1;."},
+        TRoundTrip{"DefaultOfZero",
+                   {{0, "A", "[0] (60) 1; (120) 2;.", 2, 180}},
+                   {"0|0|A|[0] (60) 1; (120) 2;.|2|180"},
+                   "1|180",
+                   "0A: [0] (60) 1; (120) 2;."},
+        TRoundTrip{"EntryOfNoTime", {{0, "A", "[0] 1;.", 1, 0}}, {"0|0|A|[0] 1;.|1|0"}, "1|0", "0A: [0] 1;."},
+        TRoundTrip{"StaleCount",
+                   {{0, "A", "[5] 1; 2;.", 1, 10}},
+                   {"0|0|A|[5] 1; 2;.|2|10"},
+                   "1|10",
+                   "0A: [5] 1; 2;."},
+        TRoundTrip{"StaleSeconds",
+                   {{0, "A", "[5] 1; 2;.", 2, 11}},
+                   {"0|0|A|[5] 1; 2;.|2|10"},
+                   "1|10",
+                   "0A: [5] 1; 2;."},
+        TRoundTrip{"NoCountNoSeconds",
+                   {{0, "A", "[5] 1; 2;.", QVariant(), QVariant()}},
+                   {"0|0|A|[5] 1; 2;.|2|10"},
+                   "1|10",
+                   "0A: [5] 1; 2;."},
+        TRoundTrip{"DefaultOfARecordNoLongerBefore",
+                   {{0, "B", " 2;.", 1, 60}, {0, "A", "[60] 1;.", 1, 60}},
+                   {"0|0|B| 2;.|1|0", "1|0|A|[60] 1;.|1|60"},
+                   "2|60",
+                   "#0,1,4:B 2;.0A: [60] 1;."}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ComplexFiles, EmptyComplexExportsTheDigestTextOnly) {
@@ -414,7 +552,7 @@ TEST_P(ComplexFileExportName, TheQuestionNamesTheFileThatIsWritten) {
     WriteFile(WorkPath("a.kvc"), "old");
     Dialogs->Answers.enqueue(c.Replace);
     Export(0, WorkPath(c.Typed));
-    EXPECT_EQ(Dialogs->Texts(), QStringList{"question: a.kvc already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(Dialogs->Texts(), QStringList{ReplaceQuestion("a.kvc")});
     EXPECT_EQ(ReadFile(WorkPath("a.kvc")), c.Replaced ? FileOf("0A: [1] 1;.") : QByteArray("old"));
     EXPECT_FALSE(QFile::exists(WorkPath("a.kvc.kvc")));
 }
@@ -437,18 +575,16 @@ TEST_F(ComplexFiles, ExportOfANewNameAsksNothing) {
 TEST_F(ComplexFiles, ExportFailures) {
     StartOnComplexPage();
     AddComplex(0, "Missing folder", {{0, "A", "[1] 1;.", 1, 1}});
-    // One program whose text alone exceeds what a file may hold.
-    AddComplex(1, "Too long", {{0, "Big", "[1] " + QString(ExchangeContentLimit, '1') + ";.", 1, 1}});
-    // Four programs of the longest text and one that fills the content exactly: "0Big: " + text each.
+    // Four programs of the longest text and one that fills the content exactly: "0Big: " + text each;
+    // with a fifth of the longest text, more than a file may hold.
     const QString longest = "[1] " + QString(MaxFrequencyTextLength - 6, '1') + ";.";
     const QString rest =
         "[1] " + QString(ExchangeContentLimit - 4 * (6 + MaxFrequencyTextLength) - 12, '1') + ";.";
-    AddComplex(2, "Fits",
-               {{0, "Big", longest, 1, 1},
-                {0, "Big", longest, 1, 1},
-                {0, "Big", longest, 1, 1},
-                {0, "Big", longest, 1, 1},
-                {0, "Big", rest, 1, 1}});
+    std::vector<TRow> big(4, TRow{0, "Big", longest, 1, 1});
+    big.push_back({0, "Big", longest, 1, 1});
+    AddComplex(1, "Too long", big);
+    big.back().Text = rest;
+    AddComplex(2, "Fits", big);
 
     Export(0, WorkPath("no/such/folder/x"));
     EXPECT_EQ(Shown(), QStringList{Error(erID33)});
@@ -457,8 +593,8 @@ TEST_F(ComplexFiles, ExportFailures) {
     WriteFile(WorkPath("big.kvc"), "kept");
     Dialogs->Answers.enqueue(true);
     Export(1, WorkPath("big"));
-    EXPECT_EQ(Shown(),
-              (QStringList{"question: big.kvc already exists.\nDo you want to replace it?", Error(erID32)}));
+    EXPECT_EQ(Shown(), (QStringList{ReplaceQuestion("big.kvc"),
+                                    Error(erID46, {"Too long", QString::number(ExchangeContentLimit)})}));
     EXPECT_EQ(ReadFile(WorkPath("big.kvc")), "kept") << "a failed export leaves the old file alone";
     Dialogs->Shown.clear();
     QFile::remove(WorkPath("big.kvc"));
@@ -476,7 +612,8 @@ TEST_F(ComplexFiles, ExportFailures) {
 struct TDamagedCase {
     const char* Name;
     std::function<QByteArray(const QByteArray& sound)> Make;
-    int Error;
+    TErrorMessage Error;
+    QStringList Arguments = {};
 };
 
 void PrintTo(const TDamagedCase& c, std::ostream* os) {
@@ -492,7 +629,7 @@ TEST_P(DamagedComplexFile, IsRefusedAndCreatesNothing) {
     const QStringList all = AllComplexes();
     WriteFile(WorkPath("Damaged.kvc"), GetParam().Make(FileOf("0A: [300] 7.83; 10;.0B: [5] (6) 1;.")));
     Import(WorkPath("Damaged.kvc"));
-    EXPECT_EQ(Shown(), QStringList{Error(GetParam().Error)});
+    EXPECT_EQ(Shown(), QStringList{Error(GetParam().Error, GetParam().Arguments)});
     EXPECT_EQ(Tables(), tables) << "no table is left behind";
     EXPECT_EQ(AllComplexes(), all);
     EXPECT_EQ(Captions(), QStringList{"Kept"});
@@ -526,7 +663,9 @@ INSTANTIATE_TEST_SUITE_P(
         TDamagedCase{"Truncated", [](const QByteArray& s) { return s.chopped(2); }, erID34},
         TDamagedCase{"DigestOnly", [](const QByteArray& s) { return s.left(64); }, erID34},
         TDamagedCase{"LongerThanAFrame",
-                     [](const QByteArray& s) { return s + QByteArray(2 * ExchangeBufferSize, '0'); }, erID35},
+                     [](const QByteArray& s) { return s + QByteArray(2 * ExchangeBufferSize, '0'); },
+                     erID49,
+                     {"20480"}},
         TDamagedCase{"BadDefault",
                      [](const QByteArray&) {
                          QByteArray content = "0A: [1] 1;.0B: [x] 1;.";
@@ -534,7 +673,8 @@ INSTANTIATE_TEST_SUITE_P(
                              TComplexFileFormat::FromProduct(TProductSettings::Load());
                          return EncodeExchangeFile(content, format.Scrambler, format.CodePage);
                      },
-                     erID35},
+                     erID50,
+                     {"2"}},
         TDamagedCase{"HiddenFlagNoDigit",
                      [](const QByteArray&) {
                          const TComplexFileFormat format =
@@ -542,7 +682,8 @@ INSTANTIATE_TEST_SUITE_P(
                          return EncodeExchangeFile("0A: [1] 1;.-1B: [1] 1;.", format.Scrambler,
                                                    format.CodePage);
                      },
-                     erID35},
+                     erID50,
+                     {"2"}},
         TDamagedCase{"NameLongerThanItsColumn",
                      [](const QByteArray&) {
                          const TComplexFileFormat format =
@@ -551,20 +692,26 @@ INSTANTIATE_TEST_SUITE_P(
                                                        ": [1] 1;.",
                                                    format.Scrambler, format.CodePage);
                      },
-                     erID35},
-        TDamagedCase{"NegativeDefault", FileOfContent("0A: [1] 1;.0B: [-100000] 1;."), erID35},
-        TDamagedCase{"ZeroDefault", FileOfContent("0A: [1] 1;.0B: [0] 1;."), erID35},
-        TDamagedCase{"NegativeOverride", FileOfContent("0A: [1] 1;.0B: [5] (-5) 1;."), erID35},
-        TDamagedCase{"LongerThanThirtySixHours", FileOfContent("0A: [129600] 1;.0B: [1] 1;."), erID35},
-        TDamagedCase{"ControlCharacterInAName", FileOfContent("0A: [1] 1;.0B\tC: [1] 1;."), erID35},
-        TDamagedCase{"NulInAFrequency", FileOfContent(QByteArray("0A: [1] 1;.0B: [1] 1") + '\0' + ";."),
-                     erID35},
-        TDamagedCase{"ControlCharacterInARecordWithLengths", FileOfContent("0A: [1] 1;.#0,1,7:B[1] \r;."),
-                     erID35},
-        TDamagedCase{"NegativeDefaultInARecordWithLengths", FileOfContent("0A: [1] 1;.#0,1,7:B[-1] ;."),
-                     erID35},
-        TDamagedCase{"RecordWithLengthsWithoutThem", FileOfContent("0A: [1] 1;.#0,1:B[1] 1;."), erID35},
-        TDamagedCase{"RecordWithLengthsOfNoText", FileOfContent("0A: [1] 1;.#0,1,0:B"), erID35}),
+                     erID51,
+                     {"1", "300", "5000"}},
+        TDamagedCase{"NegativeDefault", FileOfContent("0A: [1] 1;.0B: [-100000] 1;."), erID52, {"2"}},
+        TDamagedCase{"NegativeOverride", FileOfContent("0A: [1] 1;.0B: [5] (-5) 1;."), erID52, {"2"}},
+        TDamagedCase{"ControlCharacterInAName", FileOfContent("0A: [1] 1;.0B\tC: [1] 1;."), erID50, {"2"}},
+        TDamagedCase{"NulInAFrequency",
+                     FileOfContent(QByteArray("0A: [1] 1;.0B: [1] 1") + '\0' + ";."),
+                     erID50,
+                     {"2"}},
+        TDamagedCase{"ControlCharacterInARecordWithLengths",
+                     FileOfContent("0A: [1] 1;.#0,1,7:B[1] \r;."),
+                     erID50,
+                     {"2"}},
+        TDamagedCase{"NegativeDefaultInARecordWithLengths",
+                     FileOfContent("0A: [1] 1;.#0,1,7:B[-1] ;."),
+                     erID52,
+                     {"2"}},
+        TDamagedCase{
+            "RecordWithLengthsWithoutThem", FileOfContent("0A: [1] 1;.#0,1:B[1] 1;."), erID50, {"2"}},
+        TDamagedCase{"RecordWithLengthsOfNoText", FileOfContent("0A: [1] 1;.#0,1,0:B"), erID50, {"2"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ComplexFiles, FilesThatCannotBeReadAreRefused) {
@@ -574,7 +721,7 @@ TEST_F(ComplexFiles, FilesThatCannotBeReadAreRefused) {
     for (const QString& path : {WorkPath("Missing.kvc"), WorkPath("Folder.kvc"), WorkPath("Pipe.kvc")}) {
         Dialogs->Shown.clear();
         Import(path);
-        EXPECT_EQ(Shown(), QStringList{Error(erID35)}) << path.toStdString();
+        EXPECT_EQ(Shown(), QStringList{Error(erID48)}) << path.toStdString();
     }
     EXPECT_EQ(Tables(), QStringList{});
     EXPECT_EQ(AllComplexes(), QStringList{});
@@ -584,7 +731,7 @@ TEST_F(ComplexFiles, NameChecksComeBeforeReading) {
     StartOnComplexPage();
     const struct {
         QString FileName;
-        int Warning;
+        TWarningMessage Warning;
     } cases[] = {
         {"a;b.kvc", wID18}, {"x@y.kvc", wID18}, {"100%.kvc", wID18},
         {"*.kvc", wID18},   {";.kvc", wID18},   {".kvc", wID8},
@@ -632,7 +779,7 @@ TEST_F(ComplexFiles, EveryTableNumberTaken) {
         UserDb().ExecSQL("CREATE TABLE Complex" + QString::number(n) + " (fProgram INTEGER)");
     WriteFile(WorkPath("Full.kvc"), FileOf("0B: [1] 1;."));
     Import(WorkPath("Full.kvc"));
-    EXPECT_EQ(Shown(), QStringList{Error(erID35)});
+    EXPECT_EQ(Shown(), QStringList{Error(erID53, {"101"})});
     EXPECT_EQ(Tables().size(), 101);
     EXPECT_EQ(AllComplexes(), QStringList{});
 }
@@ -655,7 +802,8 @@ TEST_F(ComplexFiles, DroppedFilesAreImportedInTheirOrder) {
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
 
-    EXPECT_EQ(Shown(), QStringList{Error(erID34)}) << "the broken file's own message";
+    EXPECT_EQ(Shown(), QStringList{Error(erID54, {"Broken.kvc"}) + "\n" + ErrorMessageList.value(erID34)})
+        << "the broken file's own message, with its name";
     EXPECT_EQ(AllComplexes(), (QStringList{"0|0|First|1|1", "1|1|Second|1|2"}));
     EXPECT_EQ(Rows(1), QStringList{"0|1|B|[2] 2;.|1|2"});
     EXPECT_EQ(Captions(), (QStringList{"First", "Second"}));

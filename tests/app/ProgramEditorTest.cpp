@@ -2,6 +2,7 @@
 // closing, and program files.
 #include "AppFixture.h"
 
+#include "core/MessageLists.h"
 #include "library/EditProgramForm.h"
 #include "library/ExchangeFile.h"
 #include "library/ProgramTree.h"
@@ -165,23 +166,16 @@ protected:
         return Grid()->index(row, ColumnOf(column)).data().toString();
     }
 
-    QString Error(int index) { return EditorErrorMessageList.value(index); }
+    QString Error(int index, const QStringList& arguments = {}) {
+        return MessageText(EditorErrorMessageList.value(index), arguments);
+    }
+    QString ReplaceQuestion(const QString& fileName) {
+        return "question: " + MessageText(WarningMessageList.value(wID19), {fileName});
+    }
     QString Warning(int index) { return EditorWarningMessageList.value(index); }
     // A message that names what it is about, filled in.
     static QString Warned(TEditorWarningMessage id, const QStringList& a) {
-        const QString text = EditorWarningMessageList.value(id);
-        switch (a.size()) {
-        case 0:
-            return text;
-        case 1:
-            return text.arg(a[0]);
-        case 2:
-            return text.arg(a[0], a[1]);
-        case 3:
-            return text.arg(a[0], a[1], a[2]);
-        default:
-            return text.arg(a[0], a[1], a[2], a[3]);
-        }
+        return MessageText(EditorWarningMessageList.value(id), a);
     }
     QStringList Shown() { return Dialogs->Texts(); }
 
@@ -218,10 +212,11 @@ TEST_F(ProgramEditorWindow, CreationReadsItsLanguageKeys) {
     EXPECT_EQ(Ed().btnNewProgram->toolTip(), Text(file, "Hints", "hepID1"));
     EXPECT_EQ(Ed().btnMoveFrequencyUp->toolTip(), Text(file, "Hints", "hepID5"));
     EXPECT_EQ(Ed().btnExportFrequencies->toolTip(), Text(file, "Hints", "hepID8"));
-    ASSERT_EQ(EditorErrorMessageList.size(), 10);
-    ASSERT_EQ(EditorWarningMessageList.size(), wepID8 + 1);
+    ASSERT_EQ(EditorErrorMessageList.size(), EditorErrorMessageCount);
+    ASSERT_EQ(EditorWarningMessageList.size(), EditorWarningMessageCount);
     EXPECT_EQ(Error(0), Text(file, "ErrorMessages", "erepID1"));
     EXPECT_EQ(Error(9), Text(file, "ErrorMessages", "erepID10"));
+    EXPECT_EQ(Error(erepID16), Text(file, "ErrorMessages", "erepID16"));
     EXPECT_EQ(Warning(wepID3), Text(file, "WarningMessages", "wepID3"));
     EXPECT_EQ(Warning(wepID8), Text(file, "WarningMessages", "wepID8"));
     EXPECT_FALSE(Error(9).isEmpty());
@@ -1043,41 +1038,77 @@ TEST_F(ProgramEditorWindow, ExportedRelaxImportsBack) {
     EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
 }
 
-// A program whose file would not give it back is refused and nothing is written.
+// A program whose file would not give its rows back is refused with the cause, and nothing is written.
 TEST_F(ProgramEditorWindow, ExportRefusesWhatWouldNotComeBack) {
     const struct {
         const char* Name;
         QString ProgramName;
         QList<std::pair<QString, QVariant>> Rows;
+        int Error;
+        QStringList Arguments;
     } cases[] = {
         {"letters the code page lacks",
          U(u"Вечір 漢方 – sleep"),
-         {{U(u"7.83 漢"), 300}, {U(u"Ω"), 60}, {U(u"€ ї ‰"), 300}, {U(u"ę"), 300}}},
-        {"a letter the code page lacks in the name", U(u"Сон 漢"), {{"1", 300}}},
-        {"a parenthesis in a frequency", "P", {{"6)", 300}}},
-        {"a bracket in a frequency", "P", {{U(u"з7]"), 300}, {"2", 60}}},
-        {"a semicolon in a frequency", "P", {{"1;2", 300}}},
-        {"a parenthesis after a colon in the name", "Set: 1 (weak)", {{"1", 300}}},
+         {{"7.83", 300}, {U(u"Ω"), 60}, {U(u"€ ї ‰"), 300}, {U(u"ę"), 300}},
+         erepID11,
+         {U(u"Вечір 漢方 – sleep"), "2", U(u"Ω")}},
+        {"a parenthesis in a frequency", "P", {{"6)", 300}}, erepID12, {"P", "1", ")"}},
+        {"a bracket in a frequency", "P", {{"1", 300}, {U(u"з7]"), 60}}, erepID12, {"P", "2", "]"}},
+        {"a semicolon in a frequency", "P", {{"1;2", 300}}, erepID12, {"P", "1", ";"}},
+        {"a colon in a frequency", "P", {{"1:2", 300}}, erepID12, {"P", "1", ":"}},
+        {"a parenthesis after a colon in the name",
+         "Set: 1 (weak)",
+         {{"1", 300}},
+         erepID13,
+         {"Set: 1 (weak)", "("}},
     };
     StartEditor();
     OpenNew();
     WriteFile(WorkPath("Kept.kvp"), "kept");
     for (const auto& c : cases) {
         TypeProgram(c.ProgramName, "300", c.Rows);
+        const QString message = "message: " + Error(c.Error, c.Arguments);
         Dialogs->Shown.clear();
         Dialogs->FileNames.enqueue(WorkPath("New"));
         Ed().btnExportFrequencies->click();
-        EXPECT_EQ(Shown(), QStringList{"message: " + Error(9)}) << c.Name;
+        EXPECT_EQ(Shown(), QStringList{message}) << c.Name;
         EXPECT_FALSE(QFile::exists(WorkPath("New.kvp"))) << c.Name;
 
         Dialogs->Shown.clear();
         Dialogs->FileNames.enqueue(WorkPath("Kept"));
         Dialogs->Answers.enqueue(true);
         Ed().btnExportFrequencies->click();
-        EXPECT_EQ(Shown().value(1), "message: " + Error(9)) << c.Name;
+        EXPECT_EQ(Shown().value(1), message) << c.Name;
         EXPECT_EQ(ReadFile(WorkPath("Kept.kvp")), "kept") << c.Name;
     }
     EXPECT_TRUE(Form->FHexBuffer.isEmpty());
+}
+
+// The import names the program after the file, so a name that the code page cannot hold is no
+// reason to refuse: it is written through the code page, and the rows come back whole.
+TEST_F(ProgramEditorWindow, NamesOutsideTheCodePageAreExported) {
+    StartEditor();
+    OpenNew();
+    const struct {
+        QString Name;
+        QByteArray InTheFile;
+    } cases[] = {{U(u"Café"), "Caf?"}, {U(u"Zürich"), "Z?rich"}, {U(u"漢方"), "??"}, {U(u"Ω"), "?"}};
+    for (const auto& c : cases) {
+        TypeProgram(c.Name, "300", {{"7.83", 300}, {U(u"Гц"), 60}});
+        Dialogs->Shown.clear();
+        Dialogs->FileNames.enqueue(WorkPath(c.Name));
+        Ed().btnExportFrequencies->click();
+        EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+        EXPECT_EQ(ReadFile(WorkPath(c.Name + ".kvp")),
+                  ProgramFile(c.InTheFile + ": [300] 7.83; (60) \xC3\xF6;."));
+
+        Ed().btnNewProgram->click();
+        Dialogs->FileNames.enqueue(WorkPath(c.Name + ".kvp"));
+        Ed().btnImportFrequencies->click();
+        EXPECT_EQ(Ed().ProgramNameEdit->text(), c.Name) << "named after the file";
+        EXPECT_EQ(TableRows(), (QStringList{"1|7.83|300", U(u"2|Гц|60")}));
+        EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+    }
 }
 
 TEST_F(ProgramEditorWindow, ExportWritesAsItIsAndImportNamesAfterTheFile) {
@@ -1115,7 +1146,7 @@ TEST_P(ProgramFileExportName, TheQuestionNamesTheFileThatIsWritten) {
     Dialogs->FileNames.enqueue(WorkPath(c.Typed));
     Dialogs->Answers.enqueue(c.Replace);
     Ed().btnExportFrequencies->click();
-    EXPECT_EQ(Shown(), QStringList{"question: a.kvp already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(Shown(), QStringList{ReplaceQuestion("a.kvp")});
     EXPECT_EQ(ReadFile(WorkPath("a.kvp")), c.Replace ? ProgramFile("P: [300] 1;.") : QByteArray("keep"));
     EXPECT_FALSE(QFile::exists(WorkPath("a.kvp.kvp")));
 }
@@ -1168,7 +1199,7 @@ struct TImportFailure {
     const char* Name;
     std::function<QByteArray(const QByteArray& good)> File;
     int Error;
-    QStringList Rows;
+    QStringList Arguments = {};
 };
 
 void PrintTo(const TImportFailure& c, std::ostream* os) {
@@ -1178,10 +1209,12 @@ void PrintTo(const TImportFailure& c, std::ostream* os) {
 class ProgramEditorImportFailure : public ProgramEditorWindow,
                                    public testing::WithParamInterface<TImportFailure> {};
 
-TEST_P(ProgramEditorImportFailure, ShowsItsMessage) {
+// A file that is refused leaves the editor as it was: its name, its rows and whether a save stores
+// a new program.
+TEST_P(ProgramEditorImportFailure, ShowsItsMessageAndChangesNothing) {
     StartEditor();
-    OpenNew();
-    Ed().btnNewFrequency->click();
+    OpenStored("Mine", "[300] 7; (60) 8;.");
+    Ed().ProgramNameEdit->setText("Typed");
     const QByteArray good = ProgramFile("P: [300] 1; 2;.");
     const QByteArray file = GetParam().File(good);
     if (file == "pipe")
@@ -1190,60 +1223,49 @@ TEST_P(ProgramEditorImportFailure, ShowsItsMessage) {
         WriteFile(WorkPath("In.kvp"), file);
     Dialogs->FileNames.enqueue(WorkPath("In.kvp"));
     Ed().btnImportFrequencies->click();
-    EXPECT_EQ(Shown(), QStringList{"message: " + Error(GetParam().Error)});
-    EXPECT_EQ(TableRows(), GetParam().Rows);
-    EXPECT_EQ(Ed().ProgramNameEdit->text(), "In");
+    EXPECT_EQ(Shown(), QStringList{"message: " + Error(GetParam().Error, GetParam().Arguments)});
+    EXPECT_EQ(TableRows(), (QStringList{"1|7|300", "2|8|60"}));
+    EXPECT_EQ(GridRows(), TableRows());
+    EXPECT_EQ(Ed().ProgramNameEdit->text(), "Typed");
+    EXPECT_FALSE(IsNewProgram) << "a save still replaces the stored program";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ProgramEditorImportFailure,
     testing::Values(
-        TImportFailure{
-            "ContentChanged", [](const QByteArray& f) { return QByteArray(f).replace(70, 1, "0"); }, 6, {}},
+        TImportFailure{"ContentChanged",
+                       [](const QByteArray& f) { return QByteArray(f).replace(70, 1, "0"); }, erepID7},
         TImportFailure{"DigestInLowerCase",
                        [](const QByteArray& f) {
                            return BytesToHex(HexToBytes(f).Bytes.left(32).toLower()) + f.mid(64);
                        },
-                       6,
-                       {}},
-        TImportFailure{"OddDigitCount", [](const QByteArray& f) { return f + "7"; }, 6, {}},
-        TImportFailure{"Truncated", [](const QByteArray& f) { return f.left(f.size() - 4); }, 6, {}},
+                       erepID7},
+        TImportFailure{"OddDigitCount", [](const QByteArray& f) { return f + "7"; }, erepID7},
+        TImportFailure{"Truncated", [](const QByteArray& f) { return f.left(f.size() - 4); }, erepID7},
         TImportFailure{"BadHexInTheMiddle",
-                       [](const QByteArray& f) { return QByteArray(f).replace(66, 1, "x"); },
-                       6,
-                       {}},
-        TImportFailure{"Empty", [](const QByteArray&) { return QByteArray(); }, 6, {}},
-        TImportFailure{"ShorterThanTheDigest", [](const QByteArray& f) { return f.left(40); }, 6, {}},
-        TImportFailure{
-            "NotAProgramFile", [](const QByteArray&) { return QByteArray("Hello, world"); }, 6, {}},
+                       [](const QByteArray& f) { return QByteArray(f).replace(66, 1, "x"); }, erepID7},
+        TImportFailure{"Empty", [](const QByteArray&) { return QByteArray(); }, erepID7},
+        TImportFailure{"ShorterThanTheDigest", [](const QByteArray& f) { return f.left(40); }, erepID7},
+        TImportFailure{"NotAProgramFile", [](const QByteArray&) { return QByteArray("Hello, world"); },
+                       erepID7},
         TImportFailure{
             "BeyondTheBuffer",
             [](const QByteArray&) { return ProgramFile(QByteArray(ExchangeContentLimit, ';')) + "00"; },
-            6,
-            {}},
+            erepID7},
         TImportFailure{"ParenthesisInTheName",
-                       [](const QByteArray&) { return ProgramFile("Set: 1 (weak): [300] 1;."); },
-                       7,
-                       {}},
+                       [](const QByteArray&) { return ProgramFile("Set: 1 (weak): [300] 1;."); }, erepID8},
         TImportFailure{"BadOverrideAddsNoRows",
-                       [](const QByteArray&) { return ProgramFile("P: [300] 1; (x) 2;."); },
-                       7,
-                       {}},
+                       [](const QByteArray&) { return ProgramFile("P: [300] 1; (x) 2;."); }, erepID8},
         TImportFailure{"NegativeOverride",
-                       [](const QByteArray&) { return ProgramFile("P: [300] 1; (-100000) 2;."); },
-                       7,
-                       {}},
+                       [](const QByteArray&) { return ProgramFile("P: [300] 1; (-100000) 2;."); }, erepID8},
+        TImportFailure{"NegativeDefault", [](const QByteArray&) { return ProgramFile("P: [-5] 1;."); },
+                       erepID8},
+        TImportFailure{"ControlCharacter", [](const QByteArray&) { return ProgramFile("P: [300] 1; \t2;."); },
+                       erepID8},
         TImportFailure{
-            "NegativeDefault", [](const QByteArray&) { return ProgramFile("P: [-5] 1;."); }, 7, {}},
-        TImportFailure{
-            "ControlCharacter", [](const QByteArray&) { return ProgramFile("P: [300] 1; \t2;."); }, 7, {}},
-        TImportFailure{
-            "Nul",
-            [](const QByteArray&) { return ProgramFile(QByteArray("P: [300] 1; 2") + '\0' + ";."); },
-            7,
-            {}},
-        TImportFailure{
-            "Pipe", [](const QByteArray&) { return QByteArray("pipe"); }, 8, {"1||300", "2||300"}}),
+            "Nul", [](const QByteArray&) { return ProgramFile(QByteArray("P: [300] 1; 2") + '\0' + ";."); },
+            erepID8},
+        TImportFailure{"Pipe", [](const QByteArray&) { return QByteArray("pipe"); }, erepID16, {"In.kvp"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Long programs: each row stored and shown, the grid told of them a fixed number of times rather
@@ -1284,15 +1306,15 @@ TEST_P(ProgramEditorLongProgram, AllRowsStoredAndShown) {
         Ed().btnImportFrequencies->click();
     else
         OpenStored("Long", text);
-    // A refused file adds no rows; a stored text keeps the rows before its failure.
+    // A refused file leaves the new program's row; a stored text keeps the rows before its failure.
     if (c.Imported && c.BadLastRow)
-        expected.clear();
+        expected = QStringList{"1||300"};
     EXPECT_EQ(TableRows(), expected);
     EXPECT_EQ(GridRows(), expected);
     EXPECT_LE(resets.count(), 2);
     EXPECT_TRUE(sqlite3_get_autocommit(Editor->FDConnection3.Handle())) << "the rows are committed";
     EXPECT_EQ(Dialogs->Shown.size(), c.BadLastRow ? 1 : 0) << Shown().join("; ").toStdString();
-    EXPECT_EQ(Ed().ProgramNameEdit->text(), "Long");
+    EXPECT_EQ(Ed().ProgramNameEdit->text(), c.Imported && c.BadLastRow ? "" : "Long");
 }
 
 INSTANTIATE_TEST_SUITE_P(Openings, ProgramEditorLongProgram,
@@ -1307,8 +1329,9 @@ TEST_F(ProgramEditorWindow, ImportOfAMissingFile) {
     OpenNew();
     Dialogs->FileNames.enqueue(WorkPath("Nowhere.kvp"));
     Ed().btnImportFrequencies->click();
-    EXPECT_EQ(Shown(), QStringList{"message: " + Error(8)});
+    EXPECT_EQ(Shown(), QStringList{"message: " + Error(erepID16, {"Nowhere.kvp"})});
     EXPECT_EQ(TableRows(), QStringList{"1||300"}) << "nothing is read or emptied";
+    EXPECT_EQ(Ed().ProgramNameEdit->text(), "");
     EXPECT_TRUE(IsNewProgram);
 }
 
@@ -1327,13 +1350,14 @@ TEST_F(ProgramEditorWindow, ExportFailures) {
     Dialogs->FileNames.enqueue(WorkPath("Long"));
     Dialogs->Answers.enqueue(true);
     Ed().btnExportFrequencies->click();
-    EXPECT_EQ(Shown().last(), "message: " + Error(9));
+    const QString tooLarge = "message: " + Error(erepID15, {"P", QString::number(ExchangeContentLimit)});
+    EXPECT_EQ(Shown().last(), tooLarge);
     EXPECT_EQ(ReadFile(WorkPath("Long.kvp")), "kept");
     // Nor is a new file made.
     Dialogs->Shown.clear();
     Dialogs->FileNames.enqueue(WorkPath("New"));
     Ed().btnExportFrequencies->click();
-    EXPECT_EQ(Shown(), QStringList{"message: " + Error(9)});
+    EXPECT_EQ(Shown(), QStringList{tooLarge});
     EXPECT_FALSE(QFile::exists(WorkPath("New.kvp")));
 }
 

@@ -104,11 +104,50 @@ TEST(ComplexFileTest, FailuresKeepTheProgramsBefore) {
     }
 }
 
-// The import takes a complex of thirty-six hours at most.
-TEST(ComplexFileTest, ImportTakesThirtySixHoursAtMost) {
-    EXPECT_EQ(ReadComplexContent("0A: [129599] 1;.0B: [1] 1;.").size(), 2u);
-    EXPECT_THROW(ReadComplexContent("0A: [129600] 1;.0B: [1] 1;."), TComplexTooLong);
-    EXPECT_THROW(ReadComplexContent("#0,1,12:A[129601] 1;."), TComplexTooLong);
+// A complex of any length, and a default of 0, are read as every reader of frequency texts reads
+// them; only an entry that lasts less than no time is refused, wherever its time comes from.
+TEST(ComplexFileTest, ReaderTakesEveryDurationAComplexHolds) {
+    const TParseCase taken[] = {
+        {"longer than thirty-six hours",
+         "0A: [129600] 1;.0B: [1] 1;.",
+         {{0, 0, "A", "[129600] 1;.", 1, 129600}, {1, 0, "B", "[1] 1;.", 1, 1}}},
+        {"one program of forty hours",
+         "0Long: [144000] 7.83;.",
+         {{0, 0, "Long", "[144000] 7.83;.", 1, 144000}}},
+        {"a default of 0 with overrides",
+         "0A: [0] (60) 1; (120) 2;.",
+         {{0, 0, "A", "[0] (60) 1; (120) 2;.", 2, 180}}},
+        {"a default of 0 played as it is", "0A: [0] 1;.", {{0, 0, "A", "[0] 1;.", 1, 0}}},
+        {"a negative default that no entry plays",
+         "0A: [-5] (60) 1;.",
+         {{0, 0, "A", "[-5] (60) 1;.", 1, 60}}},
+        {"a default of 0 in a record with lengths", "#0,1,7:A[0] 1;.", {{0, 0, "A", "[0] 1;.", 1, 0}}},
+    };
+    for (const TParseCase& c : taken) {
+        try {
+            EXPECT_EQ(ParseComplexContent(c.Content), c.Programs) << c.Name;
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << c.Name << ": " << error.what();
+        }
+    }
+
+    const struct {
+        const char* Name;
+        QString Content;
+    } refused[] = {
+        {"a negative default", "0A: [1] 1;.0B: [-5] 1;."},
+        {"a negative override", "0A: [1] 1;.0B: [5] (-5) 1;."},
+        {"a negative default carried from the record before", "0A: [1] 1;.0B: [-5].0C: 1;."},
+        {"a negative default in a record with lengths", "0A: [1] 1;.#0,1,7:B[-1] ;."},
+    };
+    for (const auto& c : refused) {
+        TPrograms programs;
+        EXPECT_THROW(
+            ParseComplexContent(c.Content, [&](const TComplexFileProgram& p) { programs.push_back(p); }),
+            TComplexNegativeDuration)
+            << c.Name;
+        EXPECT_EQ(programs.front(), (TComplexFileProgram{0, 0, "A", "[1] 1;.", 1, 1})) << c.Name;
+    }
 }
 
 TEST(ComplexFileTest, ProgramsBeyondTheColumnSizesAreRefused) {
@@ -137,6 +176,136 @@ TEST(ComplexFileTest, WrittenProgramsComeBackUnchanged) {
     for (const TComplexFileProgram& p : programs)
         content += ComplexProgramRecord(p.Hidden, p.Name, p.Frequencies, codePage);
     EXPECT_EQ(ParseComplexContent(codePage.ToUnicode(content)), programs);
+}
+
+// A stored complex in a database of the memory, its rows as (hidden, name, text, count, seconds),
+// count and seconds null where empty.
+struct TStoredRow {
+    int Hidden;
+    QString Name;
+    QString Text;
+    QVariant Count;
+    QVariant Seconds;
+};
+
+class StoredComplex {
+public:
+    explicit StoredComplex(const std::vector<TStoredRow>& rows) {
+        ConfigureConnection(FConnection, ":memory:");
+        CreateComplexTable(FQuery, ComplexTableName(0));
+        int position = 0;
+        for (const TStoredRow& row : rows)
+            FConnection.ExecSQL("INSERT INTO Complex0 VALUES (:p, :h, :n, :t, :c, :s)", {{"p", position++},
+                                                                                         {"h", row.Hidden},
+                                                                                         {"n", row.Name},
+                                                                                         {"t", row.Text},
+                                                                                         {"c", row.Count},
+                                                                                         {"s", row.Seconds}});
+    }
+    QByteArray Content(const TCodePage& codePage) { return BuildComplexContent(FQuery, 0, codePage); }
+
+private:
+    TDbConnection FConnection;
+    TDbQuery FQuery{&FConnection};
+};
+
+// The file carries the texts only, and the import counts from them: stored counts and seconds that
+// the texts do not give are no reason to refuse a complex, and nor is its length.
+TEST(ComplexFileTest, ExportWritesWhatTheImportCountsFromTheTexts) {
+    const TCodePage codePage("windows-1251");
+    const struct {
+        const char* Name;
+        std::vector<TStoredRow> Rows;
+        QByteArray Content;
+        TPrograms Imported;
+    } cases[] = {
+        {"a stale count",
+         {{0, "A", "[5] 1; 2;.", 1, 10}},
+         "0A: [5] 1; 2;.",
+         {{0, 0, "A", "[5] 1; 2;.", 2, 10}}},
+        {"stale seconds",
+         {{0, "A", "[5] 1; 2;.", 2, 11}},
+         "0A: [5] 1; 2;.",
+         {{0, 0, "A", "[5] 1; 2;.", 2, 10}}},
+        {"no count and no seconds",
+         {{0, "A", "[5] 1; 2;.", QVariant(), QVariant()}},
+         "0A: [5] 1; 2;.",
+         {{0, 0, "A", "[5] 1; 2;.", 2, 10}}},
+        // Imported from a record without a default of its own, then moved to the front: the text
+        // alone gives its frequency no time.
+        {"a default taken from a record no longer before it",
+         {{0, "B", " 2;.", 1, 60}, {0, "A", "[60] 1;.", 1, 60}},
+         "#0,1,4:B 2;.0A: [60] 1;.",
+         {{0, 0, "B", " 2;.", 1, 0}, {1, 0, "A", "[60] 1;.", 1, 60}}},
+        {"the default of the record before, stored",
+         {{0, "A", "[60] 1;.", 1, 60}, {0, "B", " 2;.", 1, 60}},
+         "0A: [60] 1;.0B: 2;.",
+         {{0, 0, "A", "[60] 1;.", 1, 60}, {1, 0, "B", " 2;.", 1, 60}}},
+        {"longer than thirty-six hours",
+         {{0, "Long", "[129599] 1;.", 1, 129599}, {0, "More", "[2] 1;.", 1, 2}},
+         "0Long: [129599] 1;.0More: [2] 1;.",
+         {{0, 0, "Long", "[129599] 1;.", 1, 129599}, {1, 0, "More", "[2] 1;.", 1, 2}}},
+        {"a default of 0",
+         {{0, "A", "[0] (60) 10;.", 1, 60}},
+         "0A: [0] (60) 10;.",
+         {{0, 0, "A", "[0] (60) 10;.", 1, 60}}},
+    };
+    for (const auto& c : cases) {
+        StoredComplex stored(c.Rows);
+        try {
+            const QByteArray content = stored.Content(codePage);
+            EXPECT_EQ(content, c.Content) << c.Name;
+            EXPECT_EQ(ParseComplexContent(codePage.ToUnicode(content)), c.Imported) << c.Name;
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << c.Name << ": " << error.what();
+        }
+    }
+}
+
+// What no record gives back is refused with the cause, the program and the character.
+TEST(ComplexFileTest, RefusalNamesItsCause) {
+    const TCodePage codePage("windows-1251");
+    const struct {
+        const char* Name;
+        TStoredRow Row;
+        TComplexRefusal Cause;
+        QString Character;
+    } cases[] = {
+        {"a letter the code page lacks in the name",
+         {0, U(u"Сон 漢方"), "[5] 1;.", 1, 5},
+         TComplexRefusal::MissingFromCodePage,
+         U(u"漢")},
+        {"a letter the code page lacks in the text",
+         {0, "A", U(u"[5] 1; Ω;."), 2, 10},
+         TComplexRefusal::MissingFromCodePage,
+         U(u"Ω")},
+        {"a letter beyond the basic plane",
+         {0, U(u"A 😀"), "[5] 1;.", 1, 5},
+         TComplexRefusal::MissingFromCodePage,
+         U(u"😀")},
+        {"a control character", {0, "A", "[5] \t;.", 1, 5}, TComplexRefusal::ControlCharacter, "\t"},
+        {"a name beyond its column",
+         {0, QString(MaxProgramNameLength + 1, 'n'), "[5] 1;.", 1, 5},
+         TComplexRefusal::NameTooLong,
+         {}},
+        {"a text beyond its column",
+         {0, "A", "[5] " + QString(MaxFrequencyTextLength, '1') + ";.", 1, 5},
+         TComplexRefusal::TextTooLong,
+         {}},
+        {"a negative override", {0, "A", "[5] (-5) 1;.", 1, -5}, TComplexRefusal::NegativeDuration, {}},
+        {"a text no reader takes", {0, "A", "[5] x);.", 0, 0}, TComplexRefusal::Other, {}},
+    };
+    for (const auto& c : cases) {
+        StoredComplex stored({{0, "Before", "[1] 1;.", 1, 1}, c.Row});
+        try {
+            stored.Content(codePage);
+            ADD_FAILURE() << c.Name << " is written";
+        } catch (const TComplexProgramNotCarried& refusal) {
+            EXPECT_EQ(refusal.Name, c.Row.Name) << c.Name;
+            EXPECT_EQ(int(refusal.Cause), int(c.Cause)) << c.Name;
+            EXPECT_EQ(refusal.Character, c.Character) << c.Name;
+        }
+    }
 }
 
 TEST(ComplexFileTest, RecordIsHiddenFlagNameAndText) {

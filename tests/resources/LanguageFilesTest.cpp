@@ -26,12 +26,12 @@ const TFamily kFamilies[] = {
     {"Labels", "lID", 25},          {"Labels", "lepID", 3},
     {"Buttons", "bID", 12},         {"Hints", "hID", 20},
     {"Hints", "hepID", 8},          {"AuxText", "atID", 7},
-    {"ErrorMessages", "erID", 38},  {"ErrorMessages", "erepID", 10},
-    {"WarningMessages", "wID", 18}, {"WarningMessages", "wepID", 8},
+    {"ErrorMessages", "erID", 54},  {"ErrorMessages", "erepID", 16},
+    {"WarningMessages", "wID", 19}, {"WarningMessages", "wepID", 8},
 };
 
 // The messages shown in a Yes/No box; every other message is shown with an OK button only.
-const char* const kQuestions[] = {"wID9", "wID10", "wID13", "wID15", "wepID7"};
+const char* const kQuestions[] = {"wID9", "wID10", "wID13", "wID15", "wID19", "wepID7"};
 
 QString Key(const TFamily& family, int number) {
     return QString::fromLatin1(family.Prefix) + QString::number(number);
@@ -192,6 +192,32 @@ TEST_P(LanguageFileTest, NamingMessagesHoldTheirPlaces) {
             EXPECT_EQ(text.count(QString("%%1").arg(place)), place <= m.Places ? 1 : 0)
                 << m.Key << " place %" << place;
     }
+}
+
+// A message fills %1, %2, ... with the names and numbers it is about: each language's text has the
+// same placeholders as the English one, so none of them loses what it names.
+TEST_P(LanguageFileTest, MessagesHaveThePlaceholdersOfTheEnglishText) {
+    const TIniFile ini(Path());
+    const TIniFile english(kRuntimeDir + "/languages/english.ini");
+    const QRegularExpression placeholder("%\\d");
+    const auto placeholders = [&](const QString& text) {
+        QStringList found;
+        for (const QRegularExpressionMatch& match : placeholder.globalMatch(text))
+            found << match.captured();
+        found.sort();
+        return found;
+    };
+    int withPlaceholders = 0;
+    for (const TFamily& family : kFamilies)
+        for (int number = 1; number <= family.Last; ++number) {
+            const QString key = Key(family, number);
+            const QStringList wanted = placeholders(english.ReadString(family.Section, key));
+            EXPECT_EQ(placeholders(ini.ReadString(family.Section, key)).join(' ').toStdString(),
+                      wanted.join(' ').toStdString())
+                << key.toStdString();
+            withPlaceholders += !wanted.isEmpty();
+        }
+    EXPECT_GT(withPlaceholders, 0);
 }
 
 // The description writes "<label>:  <value>" and the duration writes its numbers directly in front
