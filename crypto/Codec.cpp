@@ -227,6 +227,15 @@ int CodecAttach(sqlite3* db, int index, const void* key, int32_t n) {
         }
         if (!key || n == 0)
             return 0;
+        // Sorts, temporary tables and VACUUM would otherwise write their data to disk outside the
+        // page cipher: a key that cannot keep them in memory is refused.
+        std::string reason;
+        if (!EngineKeepTemporaryDataInMemory(db, &reason)) {
+            EngineSetError(db, 1,
+                           "Cipher: the key is refused: temporary data cannot be kept in memory (" + reason +
+                               ")");
+            return 1;
+        }
         auto codec = std::make_unique<TCodecState>();
         codec->PageSize = pageSize;
         codec->BufferSize = pageSize;
@@ -247,8 +256,6 @@ int CodecAttach(sqlite3* db, int index, const void* key, int32_t n) {
             return 1;
         }
         EngineRequestReserve(db, dbName, reserve);
-        // Sorts, temporary tables and VACUUM would otherwise write plain copies to disk.
-        EngineKeepTemporaryDataInMemory(db);
         return 0;
     } catch (const std::exception& error) {
         EngineSetError(db, 1, std::string("Cipher: ") + error.what());
@@ -276,7 +283,10 @@ int sqlite3_key(sqlite3* db, const void* key, int n) {
         return 1;
     }
     if (db && key && n > 0) {
-        CodecAttach(db, 0, key, n); // a refused second key is only stored as the codec error
+        // A refused second key is only stored as the codec error; a key refused outright leaves
+        // the database without a codec, and the caller must know it.
+        if (CodecAttach(db, 0, key, n) != 0 && !EngineGetCodec(db, EngineDatabaseName(db, 0)))
+            return 1;
         return 0;
     }
     if (db)

@@ -1,15 +1,18 @@
 #include "crypto/CodecEngine.h"
 
+#include "crypto/AesBlockCryptor.h"
+
 #include <sqlite3.h>
 
+#include <sys/random.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <new>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,7 +22,23 @@ constexpr int DefaultPageSize = 4096; // the engine's page size for a new file
 constexpr uint8_t JournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
 constexpr int CdReadPage = 3, CdWritePage = 6, CdWriteJournal = 7;
 
-enum class FileKind { MainDb, MainJournal, Other };
+enum class FileKind { MainDb, MainJournal, Temporary, Other };
+
+// Temporary tables and their journals, statement journals, sorts and transient tables.
+constexpr int TemporaryFileFlags =
+    SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_TRANSIENT_DB | SQLITE_OPEN_SUBJOURNAL;
+
+// A temporary file is stored under a key of its own, drawn when the file is made and gone with it:
+// the engine alone reads the file back, and it is unlinked as soon as it is made. The engine does
+// not tell which connection a temporary file serves, so those of every connection are enciphered,
+// and no statement or setting of a keyed connection gets its data into a plain one. Counter mode
+// by file position, as the engine reads and writes any byte range: a place written twice reuses
+// its key stream, which keeps the data from a reader of the disk but not from one who watches the
+// unlinked file change (through the process's descriptors, as its own user).
+struct TTemporaryCipher {
+    TFDBlockAESCryptor Aes;
+    std::vector<uint8_t> Stream;
+};
 
 // Where the journal's record parser stands: records are page number (4 bytes), page image, checksum.
 enum class JournalStep { ExpectPageNumber, ExpectImage, ExpectChecksum };
@@ -45,8 +64,10 @@ struct TCodecFile {
     TCodecFree Free;
     int PageSize;
     std::vector<uint8_t>* Scratch;
-    TPlayback* Playback; // main database only
-    const char* Path;    // main database: its file name, valid while the file is open
+    TPlayback* Playback;         // main database only
+    const char* Path;            // main database: its file name, valid while the file is open
+    bool WalFileRefused;         // main database: a WAL file beside it was refused at its last opening
+    TTemporaryCipher* Temporary; // temporary files only
     // Main journal: its database and the record parser of writes and of reads. The checksum
     // shifts turn the engine's record checksum, taken over the image it sees, into the one over
     // the image stored, and back.
@@ -80,6 +101,36 @@ void WriteBE32(uint32_t value, void* data) {
     b[1] = static_cast<uint8_t>(value >> 16);
     b[2] = static_cast<uint8_t>(value >> 8);
     b[3] = static_cast<uint8_t>(value);
+}
+
+TTemporaryCipher* NewTemporaryCipher() {
+    uint8_t key[32];
+    if (getrandom(key, sizeof key, 0) != static_cast<ssize_t>(sizeof key))
+        return nullptr;
+    auto* cipher = new (std::nothrow) TTemporaryCipher();
+    if (cipher)
+        cipher->Aes.Initialize(key, 256, true);
+    std::memset(key, 0, sizeof key);
+    return cipher;
+}
+
+// XORs bytes [offset, offset + amount) of the file with its key stream: block b of the file is
+// AES(BE64(0) || BE64(b)).
+void ApplyKeyStream(TTemporaryCipher& cipher, void* data, int amount, sqlite3_int64 offset) {
+    if (amount <= 0)
+        return;
+    const uint64_t first = static_cast<uint64_t>(offset) / 16;
+    const size_t skip = static_cast<size_t>(offset % 16);
+    const size_t blocks = (skip + amount + 15) / 16;
+    cipher.Stream.assign(blocks * 16, 0);
+    for (size_t i = 0; i < blocks; ++i) {
+        WriteBE32(static_cast<uint32_t>((first + i) >> 32), &cipher.Stream[16 * i + 8]);
+        WriteBE32(static_cast<uint32_t>(first + i), &cipher.Stream[16 * i + 12]);
+    }
+    cipher.Aes.EncryptBlocks(cipher.Stream.data(), cipher.Stream.data(), blocks);
+    auto* bytes = static_cast<uint8_t*>(data);
+    for (int i = 0; i < amount; ++i)
+        bytes[i] ^= cipher.Stream[skip + i];
 }
 
 // The bytes of a page image that the engine's journal record checksum adds to the header's nonce:
@@ -126,64 +177,8 @@ int KnownPageSize(TCodecFile* db) {
 
 // ---- main database file ------------------------------------------------------------------
 
-// The first record of page 1 in the journal that holds the image page 1 had before the commit
-// that stored `stored`: the same file format, the change counter (header bytes 24-27) one below. The journal
-// of an exclusive connection keeps its records after a commit has zeroed its header, whose sector size is
-// then lost, so each possible header size is tried.
-bool FindEarlierPageOne(TCodecFile* db, const uint8_t* stored, int pageSize, std::vector<uint8_t>& image) {
-    if (!db->Path)
-        return false;
-    const std::string journalPath = std::string(db->Path) + "-journal";
-    const int fd = ::open(journalPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const uint32_t counter = ReadBE32(stored + 24);
-    image.resize(pageSize);
-    bool found = false;
-    for (off_t header = 512; header <= 65536 && !found; header *= 2) {
-        for (off_t record = header;; record += pageSize + 8) {
-            uint8_t number[4];
-            if (::pread(fd, number, 4, record) != 4)
-                break;
-            if (ReadBE32(number) != 1)
-                continue;
-            if (::pread(fd, image.data(), pageSize, record + 4) != pageSize)
-                break;
-            // Bytes 16-23 (page size, format versions, reserve) are the same before and after
-            // any commit.
-            if (ReadBE32(image.data() + 24) + 1 == counter &&
-                std::memcmp(image.data() + 16, stored + 16, 8) == 0) {
-                found = true;
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    return found;
-}
-
-// Page 1 is written first at a commit; a power loss may keep only its first sectors, which no key
-// can read. When the journal still holds page 1 as it was before that commit, and the key reads
-// it, the page is that image under the header the commit wrote (bytes 16-95, stored in the clear):
-// what a plain file keeps in the same case when the commit did not change the schema.
-bool RecoverTornPageOne(TCodecFile* db, uint8_t* page, int pageSize) {
-    std::vector<uint8_t> image;
-    if (!FindEarlierPageOne(db, page, pageSize, image))
-        return false;
-    if (!db->Transform(db->Codec, image.data(), 1, CdReadPage))
-        return false;
-    std::memcpy(image.data() + 16, page + 16, 80);
-    std::memcpy(page, image.data(), pageSize);
-    return true;
-}
-
-// A page that fails is left as stored, so page 1 can still be recovered from its bytes.
 int DecipherInPlace(TCodecFile* db, void* page, uint32_t pageNumber) {
-    if (db->Transform(db->Codec, page, pageNumber, CdReadPage))
-        return SQLITE_OK;
-    if (pageNumber == 1 && RecoverTornPageOne(db, static_cast<uint8_t*>(page), KnownPageSize(db)))
-        return SQLITE_OK;
-    return SQLITE_IOERR_READ;
+    return db->Transform(db->Codec, page, pageNumber, CdReadPage) ? SQLITE_OK : SQLITE_IOERR_READ;
 }
 
 // A short read is zero-filled. A page wholly past the end of the file was never written and is a
@@ -262,7 +257,7 @@ bool DatabaseKeyIsRight(TCodecFile* db) {
     scratch.resize(pageSize);
     if (db->Real->pMethods->xRead(db->Real, scratch.data(), pageSize, 0) != SQLITE_OK)
         return true;
-    return DecipherInPlace(db, scratch.data(), 1) == SQLITE_OK;
+    return db->Transform(db->Codec, scratch.data(), 1, CdReadPage) != nullptr;
 }
 
 // ---- main journal ------------------------------------------------------------------------
@@ -382,6 +377,33 @@ int JournalRead(TCodecFile* journal, void* buffer, int amount, sqlite3_int64 off
     return SQLITE_OK;
 }
 
+// ---- temporary files ---------------------------------------------------------------------
+
+int TemporaryRead(TCodecFile* self, void* buffer, int amount, sqlite3_int64 offset) {
+    sqlite3_file* real = self->Real;
+    const int rc = real->pMethods->xRead(real, buffer, amount, offset);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+        return rc;
+    // A short read is zero-filled past the end of the file: only the bytes stored are deciphered.
+    int stored = amount;
+    if (rc == SQLITE_IOERR_SHORT_READ) {
+        sqlite3_int64 size = 0;
+        if (real->pMethods->xFileSize(real, &size) != SQLITE_OK)
+            return SQLITE_IOERR_READ;
+        stored = static_cast<int>(std::clamp<sqlite3_int64>(size - offset, 0, amount));
+    }
+    ApplyKeyStream(*self->Temporary, buffer, stored, offset);
+    return rc;
+}
+
+int TemporaryWrite(TCodecFile* self, const void* data, int amount, sqlite3_int64 offset) {
+    std::vector<uint8_t>& copy = *self->Scratch;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    copy.assign(bytes, bytes + amount);
+    ApplyKeyStream(*self->Temporary, copy.data(), amount, offset);
+    return self->Real->pMethods->xWrite(self->Real, copy.data(), amount, offset);
+}
+
 // ---- io methods --------------------------------------------------------------------------
 
 int CodecClose(sqlite3_file* file) {
@@ -394,6 +416,8 @@ int CodecClose(sqlite3_file* file) {
     self->Scratch = nullptr;
     delete self->Playback;
     self->Playback = nullptr;
+    delete self->Temporary;
+    self->Temporary = nullptr;
     return rc;
 }
 
@@ -403,6 +427,8 @@ int CodecRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset
         return MainDbRead(self, buffer, amount, offset);
     if (self->Kind == FileKind::MainJournal)
         return JournalRead(self, buffer, amount, offset);
+    if (self->Kind == FileKind::Temporary)
+        return TemporaryRead(self, buffer, amount, offset);
     return self->Real->pMethods->xRead(self->Real, buffer, amount, offset);
 }
 
@@ -412,6 +438,8 @@ int CodecWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 o
         return MainDbWrite(self, data, amount, offset);
     if (self->Kind == FileKind::MainJournal)
         return JournalWrite(self, data, amount, offset);
+    if (self->Kind == FileKind::Temporary)
+        return TemporaryWrite(self, data, amount, offset);
     return self->Real->pMethods->xWrite(self->Real, data, amount, offset);
 }
 
@@ -575,10 +603,14 @@ int CodecOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
         self->MainDb = AsCodecFile(sqlite3_database_file_object(name));
     } else if (flags & SQLITE_OPEN_WAL) {
         // A WAL log would take the pages of a keyed database in the clear.
-        const TCodecFile* db = AsCodecFile(sqlite3_database_file_object(name));
-        if (db && db->Codec)
+        TCodecFile* db = AsCodecFile(sqlite3_database_file_object(name));
+        if (db && db->Codec) {
+            db->WalFileRefused = true;
             return SQLITE_CANTOPEN;
+        }
         self->Kind = FileKind::Other;
+    } else if (flags & TemporaryFileFlags) {
+        self->Kind = FileKind::Temporary;
     } else {
         self->Kind = FileKind::Other;
     }
@@ -589,9 +621,12 @@ int CodecOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
     }
     self->Scratch = new (std::nothrow) std::vector<uint8_t>();
     self->Playback = new (std::nothrow) TPlayback();
-    if (!self->Scratch || !self->Playback) {
+    if (self->Kind == FileKind::Temporary)
+        self->Temporary = NewTemporaryCipher();
+    if (!self->Scratch || !self->Playback || (self->Kind == FileKind::Temporary && !self->Temporary)) {
         delete self->Scratch;
         delete self->Playback;
+        delete self->Temporary;
         self->Real->pMethods->xClose(self->Real);
         return SQLITE_NOMEM;
     }
@@ -775,14 +810,20 @@ void EngineRandomness(int count, void* out) {
     sqlite3_randomness(count, out);
 }
 
-void EngineKeepTemporaryDataInMemory(sqlite3* db) {
-    sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+bool EngineKeepTemporaryDataInMemory(sqlite3* db, std::string* reason) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, &message);
+    if (rc != SQLITE_OK && reason)
+        *reason = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    return rc == SQLITE_OK;
 }
 
 int EngineRewriteAllPages(sqlite3* db) {
     // Without spills no rewritten page reaches the file before the commit, so nothing is read
     // back under the wrong key; temporary data stays in memory, so no plain copy is written.
-    EngineKeepTemporaryDataInMemory(db);
+    if (!EngineKeepTemporaryDataInMemory(db, nullptr))
+        return SQLITE_ERROR;
     sqlite3_exec(db, "PRAGMA cache_spill = OFF", nullptr, nullptr, nullptr);
     const int rc = sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA cache_spill = ON", nullptr, nullptr, nullptr);
@@ -807,4 +848,13 @@ std::optional<std::pair<int, std::string>> EngineTakeError(sqlite3* db) {
 void EngineForgetConnection(sqlite3* db) {
     std::lock_guard<std::mutex> guard(ErrorsLock);
     ConnectionErrors.erase(db);
+}
+
+std::optional<std::string> EngineTakeWalRefusal(sqlite3* db) {
+    TCodecFile* file = DatabaseFile(db, "main");
+    if (!file || !file->WalFileRefused)
+        return std::nullopt;
+    file->WalFileRefused = false;
+    return std::string("Cipher: a WAL file lies beside the encrypted database (") + file->Path +
+           "-wal); an encrypted database never uses one, so it is not opened while that file is there";
 }

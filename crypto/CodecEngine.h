@@ -32,8 +32,9 @@ bool EngineInstallCodec(sqlite3* db, const char* dbName, void* codec, TCodecTran
 // Raises the reserved bytes per page: at once for a new file, at the next VACUUM for others.
 void EngineRequestReserve(sqlite3* db, const char* dbName, int reserve);
 void EngineRandomness(int count, void* out);
-// Keeps the connection's temporary tables, sorts and VACUUM copies in memory.
-void EngineKeepTemporaryDataInMemory(sqlite3* db);
+// Keeps the connection's temporary tables, sorts and VACUUM copies in memory; false, with the
+// engine's reason, when it cannot (inside a transaction that uses temporary data).
+bool EngineKeepTemporaryDataInMemory(sqlite3* db, std::string* reason);
 // Rewrites every page of the database (a VACUUM without cache spills, temporary data in memory).
 int EngineRewriteAllPages(sqlite3* db);
 
@@ -41,3 +42,5 @@ int EngineRewriteAllPages(sqlite3* db);
 void EngineSetError(sqlite3* db, int code, const std::string& message);
 std::optional<std::pair<int, std::string>> EngineTakeError(sqlite3* db);
 void EngineForgetConnection(sqlite3* db);
+// Once after a failed opening: the refusal of the WAL file found beside the keyed main database.
+std::optional<std::string> EngineTakeWalRefusal(sqlite3* db);

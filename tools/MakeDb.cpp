@@ -187,6 +187,9 @@ int RunSql(const QString& file, const QString& keyText, const QString& statement
             query.ExecSQL();
             return 0;
         }
+        // The rows are printed once the statement has run to its end: the engine may give rows
+        // of a statement that fails after them (a journal mode change refused at its commit).
+        QString rows;
         query.Open(); // also reports a statement that failed to prepare above
         for (; !query.Eof(); query.Next()) {
             QStringList values;
@@ -194,8 +197,9 @@ int RunSql(const QString& file, const QString& keyText, const QString& statement
                 const QVariant value = query.Field(i);
                 values.append(value.isNull() ? QString() : value.toString());
             }
-            out << values.join('\t') << "\n";
+            rows += values.join('\t') + "\n";
         }
+        out << rows;
         out.flush();
         return 0;
     } catch (const TDbError& e) {

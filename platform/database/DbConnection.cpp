@@ -126,6 +126,11 @@ void TDbConnection::RaiseError(int engineCode) const {
         if (auto refusal = EngineTakeError(FDb))
             throw TDbError(QString::fromStdString(refusal->second), refusal->first);
     }
+    // The engine reports a refused WAL file only as a file it could not open.
+    if (FDb && (engineCode & 0xff) == SQLITE_CANTOPEN) {
+        if (auto refusal = EngineTakeWalRefusal(FDb))
+            throw TDbError(QString::fromStdString(*refusal), erCipherAlgorithm);
+    }
     if (FDb && IsCodecFailure(engineCode)) {
         const char* text = nullptr;
         int length = 0, code = 0;

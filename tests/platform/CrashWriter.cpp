@@ -2,11 +2,11 @@
 // killed process would. Used by the tests of crash recovery.
 //   crash-writer FILE KEYTEXT WRITES-BEFORE-DEATH SYNCHRONOUS CACHE-PAGES [NEW-KEYTEXT]
 // With NEW-KEYTEXT it changes the key instead of running its transaction ("-" for no key). With
-// WRITES-BEFORE-DEATH -1 it lives and prints how many writes the transaction or key change made,
-// so that a test can kill it before each of them. With WRITES-BEFORE-DEATH "record:LOG" it lives
-// and records in LOG the files as they were before the transaction and then every write,
-// truncation, sync and deletion of the database and its journal, in order, as they reach the
-// layer below the codec: what a power loss may keep a part of.
+// WRITES-BEFORE-DEATH -1 it lives and prints how many writes the transaction or key change and the close
+// made, so that a test can kill it before each of them. With WRITES-BEFORE-DEATH "record:LOG" it lives and
+// records in LOG the files as they were before the transaction and then every write, truncation, sync and
+// deletion of the database and its journal up to the connection's close, in order, as they reach the layer
+// below the codec: what a power loss may keep a part of.
 #include "crypto/Codec.h"
 #include "crypto/CodecEngine.h"
 #include "platform/database/DbConnection.h"
@@ -188,13 +188,11 @@ int main(int argc, char** argv) {
         db.ExecSQL("DELETE FROM t WHERE id % 3 = 0");
         db.ExecSQL("COMMIT");
     }
+    // What closing the connection writes, truncates or deletes is recorded and may be killed too.
+    db.Close();
     if (killPoint == -1)
         std::printf("%ld\n", WritesDone);
-    if (Log) {
-        FILE* log = Log;
-        Log = nullptr; // closing the connection is not part of the transaction
-        if (std::fclose(log) != 0)
-            return 4;
-    }
+    if (Log && std::fclose(Log) != 0)
+        return 4;
     return 0; // survived: the kill point lay beyond the last write
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -40,6 +41,20 @@ protected:
                 {{"id", i},
                  {"body", QString("%1 row %2 %3").arg(QString(Secret)).arg(i).arg(QString(200, 'x'))}});
         db.ExecSQL("COMMIT");
+    }
+
+    // How opening the keyed file and reading it fails: the error text and code, or "opened".
+    std::string OpeningError(const QString& name = "keyed.edb") {
+        try {
+            auto db = Keyed(name);
+            Scalar(*db, "SELECT count(*) FROM sqlite_master");
+            return "opened";
+        } catch (const TDbError& error) {
+            return Refusal(error.Message(), error.Code());
+        }
+    }
+    static std::string Refusal(const QString& message, int code) {
+        return QString("%1 (code %2)").arg(message).arg(code).toStdString();
     }
 
     static QString IntegrityCheck(TDbConnection& db) {
@@ -225,14 +240,32 @@ TEST_F(EncryptedDatabase, HeaderThatSaysWalGivesACodecError) {
     file.seek(18);
     file.write(QByteArray("\x02\x02", 2));
     file.close();
-    try {
-        auto db = Keyed();
-        Scalar(*db, "SELECT count(*) FROM t");
-        ADD_FAILURE() << "opened";
-    } catch (const TDbError& error) {
-        EXPECT_EQ(error.Message(), "Cipher: WAL journal mode is not supported on an encrypted database");
-    }
+    EXPECT_EQ(OpeningError(), Refusal("Cipher: WAL journal mode is not supported on an encrypted database",
+                                      erCipherAlgorithm));
     EXPECT_FALSE(QFileInfo::exists(Path("keyed.edb-wal")));
+}
+
+// A keyed database never has a WAL file; one beside it (left by another program, or planted) is
+// named in the refusal and left as it is.
+TEST_F(EncryptedDatabase, WalFileBesideAKeyedFileIsNamed) {
+    {
+        auto db = Keyed();
+        Fill(*db, 20);
+    }
+    const QByteArray log = QByteArray("\x37\x7f\x06\x82", 4) + QByteArray(4092, 'w');
+    QFile wal(Path("keyed.edb-wal"));
+    ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+    wal.write(log);
+    wal.close();
+    EXPECT_EQ(
+        OpeningError(),
+        Refusal("Cipher: a WAL file lies beside the encrypted database (" + Path("keyed.edb-wal") +
+                    "); an encrypted database never uses one, so it is not opened while that file is there",
+                erCipherAlgorithm));
+    EXPECT_EQ(ReadFile(Path("keyed.edb-wal")), log);
+    ASSERT_TRUE(QFile::remove(Path("keyed.edb-wal")));
+    auto db = Keyed();
+    EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM t").toInt(), 20);
 }
 
 TEST_F(EncryptedDatabase, RollbackRestoresThePages) {
@@ -469,6 +502,70 @@ TEST_F(EncryptedDatabase, TornLastPageIsReportedByTheCodec) {
     }
 }
 
+// A page 1 that fails its tag is damaged or tampered with, whatever lies beside the file: the
+// journal an exclusive connection keeps while it runs (and leaves after a crash), which holds page 1
+// as it was before the last commit, or such a journal planted there. The file is refused, not read
+// under an older schema or a header nobody checked.
+TEST_F(EncryptedDatabase, PageOneThatFailsItsTagIsRefusedWhateverLiesBesideIt) {
+    const QString live = Path("keyed.edb");
+    QByteArray olderPageOne, leftFile, leftJournal;
+    {
+        auto db = Keyed();
+        Fill(*db, 120);
+        db->ExecSQL("CREATE TABLE dropped (v TEXT)");
+        olderPageOne = ReadFile(live).left(4096);
+        db->ExecSQL("BEGIN");
+        db->ExecSQL("DROP TABLE dropped");
+        db->ExecSQL("CREATE TABLE newest (v TEXT)");
+        db->ExecSQL("COMMIT");
+        // What a kill with the connection open leaves on disk.
+        leftFile = ReadFile(live);
+        leftJournal = ReadFile(live + "-journal");
+    }
+    ASSERT_GT(leftJournal.size(), 4096) << "the running connection keeps its journal";
+    ASSERT_EQ(olderPageOne.size(), 4096);
+    // A journal as the engine leaves it after a commit (header zeroed) with the older page 1 as its
+    // first record.
+    QByteArray planted(512, '\0');
+    planted += QByteArray("\0\0\0\1", 4) + olderPageOne + QByteArray(4, '\0');
+    const struct {
+        const char* name;
+        QByteArray journal; // empty: none
+    } besides[] = {{"the journal the connection left", leftJournal},
+                   {"a planted journal with an older page 1", planted},
+                   {"no journal", {}}};
+    const QString file = Path("copy.edb");
+    const std::string damage =
+        Refusal("Cipher: Invalid password is specified or DB is corrupted", erCipherPassword);
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile::remove(path);
+        QFile out(path);
+        if (!bytes.isEmpty() && (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()))
+            ADD_FAILURE() << "cannot write " << path.toStdString();
+    };
+    auto tables = [&] {
+        auto db = Connect(file, Mode, Password);
+        return Scalar(*db,
+                      "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master ORDER BY name)")
+            .toString();
+    };
+    for (const auto& beside : besides) {
+        SCOPED_TRACE(beside.name);
+        write(file, leftFile);
+        write(file + "-journal", beside.journal);
+        EXPECT_EQ(tables(), "newest t") << "undamaged, the copy opens with its newest schema";
+        for (const int offset : {200, 2000, 4000, 4090}) {
+            SCOPED_TRACE(offset);
+            QByteArray damaged = leftFile;
+            damaged[offset] = static_cast<char>(damaged[offset] ^ 0x01);
+            write(file, damaged);
+            write(file + "-journal", beside.journal);
+            EXPECT_EQ(OpeningError("copy.edb"), damage);
+            EXPECT_EQ(ReadFile(file), damaged) << "the damaged file is left as it is";
+        }
+    }
+}
+
 // Nothing that a keyed connection stores may leave the cipher: each way to a plain file is refused.
 TEST_F(EncryptedDatabase, NoPlainCopyLeavesAKeyedConnection) {
     auto db = Keyed();
@@ -528,6 +625,97 @@ TEST_F(EncryptedDatabase, AttachingAKeyKeepsTemporaryDataInMemory) {
     EXPECT_EQ(scalar("PRAGMA temp_store"), 2);
     sqlite3_close(db);
     EXPECT_EQ(ReadFile(Path("raw.edb")).indexOf(Secret), -1);
+}
+
+// The temporary files the process has open, as they lie on disk: the engine unlinks each one as
+// soon as it is made, so they are found through the process's descriptors.
+QByteArray OpenTemporaryFiles() {
+    QByteArray contents;
+    const QDir descriptors("/proc/self/fd");
+    for (const QString& fd : descriptors.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n =
+            ::readlink(descriptors.filePath(fd).toLocal8Bit().constData(), target, sizeof target);
+        if (n <= 0 || !QByteArray(target, n).contains("etilqs_"))
+            continue;
+        QFile file(descriptors.filePath(fd));
+        if (file.open(QIODevice::ReadOnly))
+            contents += file.readAll();
+    }
+    return contents;
+}
+
+class RawConnection : public EncryptedDatabase {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(sqlite3_open_v2(Path("raw.edb").toUtf8().constData(), &FDb,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, CodecVfsName()),
+                  SQLITE_OK);
+    }
+    void TearDown() override { sqlite3_close(FDb); }
+
+    int Key() {
+        const QByteArray key = TDbConnection::KeyText(Mode, Password);
+        return sqlite3_key(FDb, key.constData(), key.size());
+    }
+    int Exec(const char* sql) { return sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr); }
+    QString Scalar(const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        QString value = "(failed)";
+        if (sqlite3_prepare_v2(FDb, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        return value;
+    }
+
+    sqlite3* FDb = nullptr;
+};
+
+// A key attached while a transaction holds a temporary table cannot move temporary data into
+// memory: the key is refused, and the caller learns it, instead of a keyed connection that writes
+// its temporary tables to plain files.
+TEST_F(RawConnection, KeyThatCannotKeepTemporaryDataInMemoryIsRefused) {
+    ASSERT_EQ(Exec("BEGIN; CREATE TEMP TABLE c (v TEXT); INSERT INTO c VALUES ('x')"), SQLITE_OK);
+    EXPECT_EQ(Key(), 1);
+    const auto error = EngineTakeError(FDb);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->second, "Cipher: the key is refused: temporary data cannot be kept in memory "
+                             "(temporary storage cannot be changed from within a transaction)");
+    EXPECT_EQ(EngineGetCodec(FDb, "main"), nullptr) << "the database stays without a key";
+    ASSERT_EQ(Exec("ROLLBACK"), SQLITE_OK);
+    EXPECT_EQ(Key(), 0) << "outside the transaction the key is taken";
+    EXPECT_EQ(Scalar("PRAGMA temp_store"), "2");
+}
+
+// Whatever a statement does to the temporary storage of a keyed connection (here with the
+// connection's guard taken away), its temporary tables and sorts reach the disk enciphered.
+TEST_F(RawConnection, TemporaryFilesOfAKeyedConnectionHoldNothingPlain) {
+    ASSERT_EQ(Key(), 0);
+    ASSERT_EQ(Exec("CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('x')"), SQLITE_OK);
+    sqlite3_set_authorizer(FDb, nullptr, nullptr);
+    ASSERT_EQ(Exec("PRAGMA temp.temp_store = 1"), SQLITE_OK);
+    ASSERT_EQ(Scalar("PRAGMA temp_store"), "1") << "temporary data goes to files";
+    ASSERT_EQ(Exec("BEGIN; CREATE TEMP TABLE c (v TEXT);"
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                   "INSERT INTO c SELECT 'confidential-needle ' || i || ' ' || hex(zeroblob(200)) FROM n"),
+              SQLITE_OK)
+        << sqlite3_errmsg(FDb);
+    const QByteArray tables = OpenTemporaryFiles();
+    EXPECT_GT(tables.size(), 1000000) << "the temporary table went to a file";
+    EXPECT_EQ(tables.indexOf(Secret), -1);
+    // A sort larger than its memory spills into temporary files of its own.
+    sqlite3_stmt* sort = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(FDb, "SELECT v FROM c ORDER BY substr(v, 21) DESC", -1, &sort, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(sort), SQLITE_ROW);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(sort, 0))).left(26),
+              "confidential-needle 9999 0");
+    const QByteArray sorting = OpenTemporaryFiles();
+    EXPECT_GT(sorting.size(), tables.size()) << "the sort went to files";
+    EXPECT_EQ(sorting.indexOf(Secret), -1);
+    sqlite3_finalize(sort);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM c WHERE v LIKE 'confidential-needle %'"), "20000");
+    EXPECT_EQ(Exec("COMMIT"), SQLITE_OK);
 }
 
 int FreedCodecs = 0;
@@ -861,12 +1049,12 @@ struct PowerLossCase {
     bool durable; // the level promises every state before or after the transaction
 };
 
-// A keyed transaction recorded below the codec and replayed as the states a power loss may leave;
-// each state is opened first by the right key and by one other kind of first opener (they take
-// turns), and then the right key reads it. Under a durable level it must find the transaction
-// wholly undone or wholly done. Without syncs the loss may corrupt the file as it would a plain
-// one, but the cipher must add nothing: no state is left that no key can use (an I/O error), and
-// a page 1 of which the commit wrote only the first sector opens with the transaction done.
+// A keyed transaction and the connection's close, recorded below the codec and replayed as the
+// states a power loss may leave; each state is opened first by the right key and by one other kind
+// of first opener (they take turns), and then the right key reads it. Under a durable level it must
+// find the transaction wholly undone or wholly done. Without syncs the loss may leave any mix, as
+// it would in a plain file; a page 1 of which the commit wrote only the first sector is then
+// damaged, and the cipher refuses it rather than reading it.
 class PowerLoss : public KilledWriter, public testing::WithParamInterface<PowerLossCase> {
 protected:
     void Write(const CrashState& state) {
@@ -894,8 +1082,11 @@ TEST_P(PowerLoss, RightKeyFindsTheTransactionUndoneOrDone) {
     const Recording recording = ReadRecording(ReadFile(log));
     ASSERT_TRUE(recording.before[0].exists);
     ASSERT_GT(recording.steps.size(), 10u);
+    EXPECT_EQ(recording.steps.back().kind, 'D') << "the recording ends with the close deleting the journal";
     const std::vector<CrashState> states = Sample(PowerLossStates(recording), 300);
-    ASSERT_TRUE(std::any_of(states.begin(), states.end(), [](const CrashState& s) { return s.tornPageOne; }));
+    ASSERT_TRUE(std::any_of(states.begin(), states.end(), [&](const CrashState& s) {
+        return s.tornPageOne && (param.durable || s.endOfTransaction);
+    }));
     const size_t otherOpeners = std::size(FirstOpeners) - 1;
     int failures = 0;
     for (size_t n = 0; n < states.size(); ++n) {
@@ -907,8 +1098,8 @@ TEST_P(PowerLoss, RightKeyFindsTheTransactionUndoneOrDone) {
             const bool whole = state == before || state == after;
             const bool fine = param.durable
                                   ? whole
-                                  : state != "disk I/O error" &&
-                                        !(crash.tornPageOne && crash.endOfTransaction && state != after);
+                                  : !(crash.tornPageOne && crash.endOfTransaction) ||
+                                        state == "Cipher: Invalid password is specified or DB is corrupted";
             if (!fine && ++failures <= 20)
                 ADD_FAILURE() << opener->name << " first, " << crash.name << ": " << state.toStdString();
         }

@@ -698,10 +698,15 @@ TEST_F(KavrelDbToolTest, SqlOpensAsTheProgramDoes) {
         EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
         EXPECT_EQ(run.Out, "2\n") << "FULL";
     }
-    const TRun wal =
-        RunTool({"sql", PathOf(UserDatabaseFile), "-", "PRAGMA journal_mode=w"}, UserKey().toUtf8());
-    EXPECT_EQ(wal.ExitCode, 1);
-    EXPECT_TRUE(wal.Err.contains("WAL journal mode is not supported")) << wal.Err.toStdString();
+    // The engine gives the new mode as a row before the commit that the cipher refuses: nothing
+    // of a statement that failed is printed.
+    for (const char* statement : {"PRAGMA journal_mode=w", "PRAGMA journal_mode=WAL"}) {
+        SCOPED_TRACE(statement);
+        const TRun wal = RunTool({"sql", PathOf(UserDatabaseFile), "-", statement}, UserKey().toUtf8());
+        EXPECT_EQ(wal.ExitCode, 1);
+        EXPECT_EQ(wal.Out.toStdString(), "");
+        EXPECT_TRUE(wal.Err.contains("WAL journal mode is not supported")) << wal.Err.toStdString();
+    }
     EXPECT_FALSE(QFileInfo::exists(PathOf(UserDatabaseFile) + QString("-wal")));
     const TRun after = RunTool({"sql", PathOf(UserDatabaseFile), UserKey(), "PRAGMA journal_mode"});
     EXPECT_EQ(after.ExitCode, 0) << after.Err.toStdString();
