@@ -51,6 +51,7 @@ enum TErrorMessage : int {
     erID36,    // a user complex cannot be loaded back
     erID37,    // the update check failed (a line of the settings memo)
     erID38,    // the updater is missing or does not start
+    erID39,    // an upload: the device at the port is not the one found; search again
 };
 enum TWarningMessage : int {
     wID1 = 0, // firmware updated
@@ -75,7 +76,7 @@ enum TWarningMessage : int {
 
 // Every key of a family is read, missing or not, so each list always holds this many entries.
 constexpr int AuxTextCount = atID7 + 1;
-constexpr int ErrorMessageCount = erID38 + 1;
+constexpr int ErrorMessageCount = erID39 + 1;
 constexpr int WarningMessageCount = wID18 + 1;
 
 extern QStringList AuxTextList;
