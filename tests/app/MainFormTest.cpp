@@ -124,7 +124,7 @@ TEST_F(MainWindow, MissingSectionsAndKeysGiveEmptyTexts) {
     EXPECT_EQ(Ui().lblT1UserComplexes->text(), "Only this label");
     EXPECT_EQ(Ui().btnFindDevice->text(), "");
     EXPECT_EQ(AuxTextList.size(), 7);
-    EXPECT_EQ(ErrorMessageList.size(), 38);
+    EXPECT_EQ(ErrorMessageList.size(), ErrorMessageCount);
     EXPECT_EQ(WarningMessageList.size(), 18);
     EXPECT_EQ(AuxTextList.value(6), "Mine");
     EXPECT_EQ(ErrorMessageList.join(""), "");

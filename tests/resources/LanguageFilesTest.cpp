@@ -1,3 +1,4 @@
+#include "core/MessageLists.h"
 #include "platform/base/IniFile.h"
 
 #include <QFile>
@@ -23,11 +24,16 @@ struct TFamily {
 };
 
 const TFamily kFamilies[] = {
-    {"Labels", "lID", 25},          {"Labels", "lepID", 3},
-    {"Buttons", "bID", 12},         {"Hints", "hID", 20},
-    {"Hints", "hepID", 8},          {"AuxText", "atID", 7},
-    {"ErrorMessages", "erID", 38},  {"ErrorMessages", "erepID", 10},
-    {"WarningMessages", "wID", 18}, {"WarningMessages", "wepID", 3},
+    {"Labels", "lID", 25},
+    {"Labels", "lepID", 3},
+    {"Buttons", "bID", 12},
+    {"Hints", "hID", 20},
+    {"Hints", "hepID", 8},
+    {"AuxText", "atID", 7},
+    {"ErrorMessages", "erID", ErrorMessageCount},
+    {"ErrorMessages", "erepID", 10},
+    {"WarningMessages", "wID", 18},
+    {"WarningMessages", "wepID", 3},
 };
 
 // The messages shown in a Yes/No box; every other message is shown with an OK button only.
