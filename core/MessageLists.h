@@ -69,6 +69,7 @@ enum TErrorMessage : int {
     erID52, // a frequency of program number %1 lasts less than no time
     erID53, // every complex table number is taken
     erID54, // a dropped file (%1) that was not imported; the cause follows on the next line
+    erID55, // an upload: the device at the port is not the one found; search again
 };
 enum TWarningMessage : int {
     wID1 = 0, // firmware updated
@@ -94,7 +95,7 @@ enum TWarningMessage : int {
 
 // Every key of a family is read, missing or not, so each list always holds this many entries.
 constexpr int AuxTextCount = atID7 + 1;
-constexpr int ErrorMessageCount = erID54 + 1;
+constexpr int ErrorMessageCount = erID55 + 1;
 constexpr int WarningMessageCount = wID19 + 1;
 
 extern QStringList AuxTextList;

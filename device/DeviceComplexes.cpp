@@ -4,6 +4,7 @@
 #include "core/UnitGlobals.h"
 #include "core/UserComplexItems.h"
 #include "core/UserDatabase.h"
+#include "device/DeviceLink.h"
 #include "library/FrequencyText.h"
 #include "platform/base/CodePage.h"
 #include "platform/database/DbConnection.h"
@@ -30,8 +31,25 @@ int PositionOf(const QListWidgetItem* item) {
 struct TDeviceRow {
     int Number = 0;
     int ComplexId = 0;
+    QString Name;
     qint64 Programs = 0;
     qint64 Size = 0;
+};
+
+// What the image compiler writes for a list: an entry for each complex and each of its programs,
+// the program texts (a row's fSize) and each complex's own text.
+struct TListSize {
+    quint64 Complexes = 0;
+    quint64 Programs = 0;
+    quint64 TextBytes = 0;
+
+    void Add(const QString& name, qint64 programs, qint64 programTextBytes, const TCodePage& codePage) {
+        ++Complexes;
+        Programs += quint64(qMax<qint64>(0, programs));
+        TextBytes +=
+            quint64(qMax<qint64>(0, programTextBytes)) + quint64(ComplexDeviceText(name, codePage).size());
+    }
+    quint64 Pages() const { return PageEstimate(Programs, Complexes, TextBytes); }
 };
 
 std::vector<TDeviceRow> ReadDeviceRows(TDbQuery& query) {
@@ -40,6 +58,7 @@ std::vector<TDeviceRow> ReadDeviceRows(TDbQuery& query) {
     std::vector<TDeviceRow> rows;
     for (; !query.Eof(); query.Next())
         rows.push_back({query.FieldByName("fNumber").toInt(), query.FieldByName("fComplexID").toInt(),
+                        query.FieldByName("fName").toString(),
                         query.FieldByName("fQuantityPrograms").toLongLong(),
                         query.FieldByName("fSize").toLongLong()});
     query.Close();
@@ -124,8 +143,7 @@ std::vector<TComplexProgram> ReadComplexPrograms(TDbQuery& query, int complexId)
 }
 
 quint32 DeviceProgramTextSize(const TComplexProgram& program, const TCodePage& codePage) {
-    return quint32(codePage.FromUnicode(program.Name).size() + 2 +
-                   codePage.FromUnicode(program.Frequencies).size());
+    return quint32(ProgramDeviceText(program.Name, program.Frequencies, codePage).size());
 }
 
 quint32 DeviceTextSize(const std::vector<TComplexProgram>& programs, const TCodePage& codePage) {
@@ -136,8 +154,7 @@ quint32 DeviceTextSize(const std::vector<TComplexProgram>& programs, const TCode
 }
 
 quint64 PageEstimate(quint64 programs, quint64 complexes, quint64 textBytes) {
-    const auto pages = [](quint64 bytes) { return (bytes + DevicePageSize - 1) / DevicePageSize; };
-    return pages((programs + complexes) * DirectoryEntrySize) + pages(textBytes);
+    return ImagePages(programs + complexes, textBytes);
 }
 
 namespace DeviceComplexes {
@@ -157,13 +174,10 @@ void FillDeviceComplexes(const TDeviceComplexesView& view) {
 }
 
 quint64 UpdateDeviceMemoryUsage(const TDeviceComplexesView& view) {
-    quint64 programs = 0;
-    quint64 bytes = 0;
-    for (const TDeviceRow& row : ReadDeviceRows(*view.UserQuery)) {
-        programs += quint64(qMax<qint64>(0, row.Programs));
-        bytes += quint64(qMax<qint64>(0, row.Size));
-    }
-    const quint64 estimate = PageEstimate(programs, quint64(view.DeviceList->count()), bytes);
+    TListSize list;
+    for (const TDeviceRow& row : ReadDeviceRows(*view.UserQuery))
+        list.Add(row.Name, row.Programs, row.Size, view.CodePage);
+    const quint64 estimate = list.Pages();
     view.Gauge->setMaximum(DeviceMemoryPages);
     // The bar ignores a position past its maximum; a full list shows full.
     view.Gauge->setValue(int(qMin<quint64>(estimate, DeviceMemoryPages)));
@@ -186,22 +200,17 @@ void AddSelectedUserComplex(const TDeviceComplexesView& view) {
         const quint32 size = DeviceTextSize(ReadComplexPrograms(query, complexId), view.CodePage);
 
         const int count = view.DeviceList->count();
-        quint64 listedPrograms = 0;
-        quint64 listedBytes = 0;
+        TListSize list;
         int position = 0;
         if (count > 0) {
-            const std::vector<TDeviceRow> rows = ReadDeviceRows(query);
-            for (const TDeviceRow& listed : rows) {
-                listedPrograms += quint64(qMax<qint64>(0, listed.Programs));
-                listedBytes += quint64(qMax<qint64>(0, listed.Size));
-            }
+            for (const TDeviceRow& listed : ReadDeviceRows(query))
+                list.Add(listed.Name, listed.Programs, listed.Size, view.CodePage);
             position = NextPosition(query, DeviceListPositions);
         }
-        // The listed complexes with the new complex's programs; its own entry and texts are not
-        // counted, so the gauge may pass the limit after an accepted add. The image compiler
-        // refuses an image larger than the device area, so nothing too large is ever sent.
-        const quint64 estimate =
-            PageEstimate(listedPrograms + quint64(qMax<qint64>(0, programs)), quint64(count), listedBytes);
+        // The list as the image compiler would write it with the new complex, its own entry and text
+        // included, so that a list the gauge accepts is one that can be written.
+        list.Add(name, programs, size, view.CodePage);
+        const quint64 estimate = list.Pages();
         if (estimate > DeviceMemoryPageLimit) {
             view.Memo->appendPlainText("Warning: Out of memory  " + QString::number(estimate));
             ShowWarningMessage(wID17);
@@ -305,6 +314,9 @@ void WriteComplexesToDevice(const TDeviceComplexesView& view, const QString& wri
         if (result == 0) {
             view.Memo->appendPlainText("User complexes have been updated");
             ShowWarningMessage(wID7);
+        } else if (result == dlDeviceChanged) {
+            view.Memo->appendPlainText("User complexes updating error: " + QString(DeviceChangedLine));
+            ShowErrorMessage(erID55);
         } else {
             view.Memo->appendPlainText("User complexes updating error occurred");
             ShowErrorMessage(erID21);

@@ -75,10 +75,12 @@ namespace DeviceComplexes {
 
 // Appends one item per DeviceComplexes row; erID9 on failure.
 void FillDeviceComplexes(const TDeviceComplexesView& view);
-// Sets the gauge to the page estimate of the whole list and returns the estimate. Throws TDbError.
+// Sets the gauge to the pages that the image of the whole list needs (its directory, the program
+// texts and the complexes' own texts) and returns them. Throws TDbError.
 quint64 UpdateDeviceMemoryUsage(const TDeviceComplexesView& view);
-// Adds the selected user complex at the end of the device list unless the list with it would need
-// more than DeviceMemoryPageLimit pages (wID17). A failure is only logged.
+// Adds the selected user complex at the end of the device list unless the image of the list with
+// it, its own entry and texts included, would need more than DeviceMemoryPageLimit pages (wID17).
+// A failure is only logged.
 void AddSelectedUserComplex(const TDeviceComplexesView& view);
 // The programs, program count and duration of the selected user or device complex. Throws TDbError.
 void ShowUserComplexInfo(const TDeviceComplexesView& view);

@@ -194,11 +194,11 @@ DeviceLinkResult TDeviceLink::FindDevice(TDeviceInfo& info) {
                 break;
             return dlDeviceInfoError;
         }
+        // A port without a readable name (no device node, no room for it) is passed over: one odd
+        // port of another device must not hide the device behind the next one.
         QString friendlyName;
-        if (!list->GetFriendlyName(index, friendlyName, FriendlyNameRoom, lastError)) {
-            info.ErrorCode = lastError;
-            return dlDevicePropertyError;
-        }
+        if (!list->GetFriendlyName(index, friendlyName, FriendlyNameRoom, lastError))
+            continue;
         QString instanceId;
         list->GetInstanceId(index, instanceId, FriendlyNameRoom);
         const QString vendor = IdAfter(instanceId, "VID_");
@@ -221,7 +221,8 @@ DeviceLinkResult TDeviceLink::FindDevice(TDeviceInfo& info) {
         const DeviceLinkResult result = ProbeFtdi(info);
         // The probe's device need not be the one listed first: the port it gave names the device.
         if (result == dlOk && info.Found)
-            info.UsbDevice = list->IdentityOf(ComPortNode(info.ComPort)).value_or(TUsbIdentity());
+            if (const auto entry = list->EntryOf(ComPortNode(info.ComPort)))
+                info.UsbDevice = entry->Identity();
         return result;
     }
     if (info.Bridge == "STM")

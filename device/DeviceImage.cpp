@@ -104,8 +104,8 @@ QByteArray DirectoryEntry(const TLink& next, const TLink& prev, const TLink& par
     return entry;
 }
 
-quint32 PagesFor(quint64 bytes) {
-    return quint32((bytes + DevicePageSize - 1) / DevicePageSize);
+quint64 PagesFor(quint64 bytes) {
+    return quint64((bytes + DevicePageSize - 1) / DevicePageSize);
 }
 
 // The single-byte texts of one complex: its own first, then its programs'.
@@ -115,6 +115,18 @@ struct TComplexTexts {
 };
 
 } // namespace
+
+QByteArray ComplexDeviceText(const QString& name, const TCodePage& codePage) {
+    return codePage.FromUnicode(name) + ":;.";
+}
+
+QByteArray ProgramDeviceText(const QString& name, const QString& frequencies, const TCodePage& codePage) {
+    return codePage.FromUnicode(name) + ": " + codePage.FromUnicode(frequencies);
+}
+
+quint64 ImagePages(quint64 entries, quint64 textBytes) {
+    return PagesFor(entries * DirectoryEntrySize) + PagesFor(textBytes);
+}
 
 quint16 Crc16(QByteArrayView data) {
     quint16 crc = 0;
@@ -155,20 +167,19 @@ TDeviceImage CompileDeviceImage(const std::vector<TImageComplex>& complexes, qui
     quint64 textBytes = 0;
     for (const TImageComplex& complex : complexes) {
         TComplexTexts complexTexts;
-        complexTexts.Own = codePage.FromUnicode(complex.Name) + ":;.";
+        complexTexts.Own = ComplexDeviceText(complex.Name, codePage);
         textBytes += quint64(complexTexts.Own.size());
         for (const TImageProgram& program : complex.Programs) {
             if (program.Frequencies.isEmpty())
                 continue;
-            complexTexts.Programs.push_back(codePage.FromUnicode(program.Name) + ": " +
-                                            codePage.FromUnicode(program.Frequencies));
+            complexTexts.Programs.push_back(ProgramDeviceText(program.Name, program.Frequencies, codePage));
             textBytes += quint64(complexTexts.Programs.back().size());
         }
         entries += 1 + complexTexts.Programs.size();
         texts.push_back(std::move(complexTexts));
     }
-    const quint32 directoryPages = PagesFor(entries * DirectoryEntrySize);
-    const quint64 pages = quint64(directoryPages) + PagesFor(textBytes);
+    const auto directoryPages = quint32(PagesFor(entries * DirectoryEntrySize));
+    const quint64 pages = ImagePages(entries, textBytes);
     if (pages > quint64(ComplexAreaPages))
         throw TDeviceImageTooLarge(int(qMin<quint64>(pages, INT_MAX)));
     image.DataAreaFirstPage = quint16(ComplexAreaFirstPage + directoryPages);

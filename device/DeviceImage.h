@@ -61,6 +61,14 @@ private:
     int FPages;
 };
 
+// The single-byte texts of the image: a complex's name and ":;.", and a program's name, ": " and its
+// frequency text.
+QByteArray ComplexDeviceText(const QString& name, const TCodePage& codePage);
+QByteArray ProgramDeviceText(const QString& name, const QString& frequencies, const TCodePage& codePage);
+// The pages of an image of this many directory entries (one per complex and per program) and text
+// bytes: the directory pages, 24 entries a page, then the text pages.
+quint64 ImagePages(quint64 entries, quint64 textBytes);
+
 // CRC-16 with polynomial 0x8005, initial value 0, not reflected, no final XOR; computed bit by bit.
 quint16 Crc16(QByteArrayView data);
 // Writes the CRC of bytes 2 to length - 3 of the packet into its last two bytes, high byte first.

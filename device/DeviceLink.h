@@ -20,6 +20,9 @@ constexpr uint32_t ModeSwitchPause = 200; // ms
 constexpr uint32_t CommandBaudRate = 9600;
 constexpr uint32_t DeviceImageBaudRate = 230400;
 
+// The end of an upload's log line for dlDeviceChanged, after the upload's own words.
+inline constexpr const char* DeviceChangedLine = "Not the device that was found, press Find Device again";
+
 // The main window's controls that an upload uses; any of them may be missing.
 struct TDeviceLinkView {
     QPlainTextEdit* Memo = nullptr;        // gets the "Transferring..." line

@@ -23,8 +23,6 @@ constexpr uint32_t TelmoBaudRate = 9600;
 constexpr uint32_t RuvoDataBaudRate = 460800;
 constexpr uint32_t TelmoDataBaudRate = 230400;
 
-enum class TReplyRule { Firmware, Data };
-
 int HexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -80,13 +78,34 @@ void StartProgress(const TDeviceLinkView& view, uint32_t size) {
     view.Progress->setValue(0);
 }
 
+// The entry of the node in sysfs now, when it is that of the device the search found.
+std::optional<TUsbDeviceEntry> FoundDeviceAt(const QString& node, const TDeviceInfo& info) {
+    std::optional<TUsbDeviceEntry> entry = TUsbDeviceList::EntryNowOf(node);
+    if (!entry || entry->Identity() != info.UsbDevice)
+        return std::nullopt;
+    return entry;
+}
+
 // Opens the port only while its node still leads to the device that the search found: after a
-// replug the kernel hands the node to whatever comes next, and that device must get no byte.
-bool OpenDevicePort(TSerialPort& port, const TDeviceInfo& info, uint32_t baud, uint32_t timeout) {
+// replug the kernel hands the node to whatever comes next, and that device must get no byte. sysfs
+// knows the tty by name, the open goes by path, and either may change in between: the opened
+// descriptor's device number must be the checked tty's, and sysfs must still give that tty to the
+// device. While the port is open, its tty's number is not handed to another device.
+DeviceLinkResult OpenDevicePort(TSerialPort& port, const TDeviceInfo& info, uint32_t baud, uint32_t timeout) {
     const QString node = ComPortNode(info.ComPort);
-    if (info.UsbDevice.IsEmpty() || TUsbDeviceList::IdentityNowOf(node) != info.UsbDevice)
-        return false;
-    return port.Open(node, baud, timeout);
+    if (info.UsbDevice.IsEmpty() || node.isEmpty())
+        return dlPortUnavailable;
+    const std::optional<TUsbDeviceEntry> checked = FoundDeviceAt(node, info);
+    if (!checked || checked->DeviceNumber.isEmpty())
+        return dlDeviceChanged;
+    if (!port.Open(node, baud, timeout))
+        return dlPortUnavailable;
+    const std::optional<TUsbDeviceEntry> now = FoundDeviceAt(node, info);
+    if (port.DeviceNumber() != checked->DeviceNumber || !now || now->DeviceNumber != checked->DeviceNumber) {
+        port.Close();
+        return dlDeviceChanged;
+    }
+    return dlOk;
 }
 
 void WaitForModeSwitch(const TDeviceLinkTimings& timings) {
@@ -96,9 +115,11 @@ void WaitForModeSwitch(const TDeviceLinkTimings& timings) {
         QThread::msleep(ModeSwitchPause);
 }
 
-// Sends the image record by record, each answered by one byte.
-DeviceLinkResult SendRecords(TSerialPort& port, const QByteArray& image, TReplyRule rule,
-                             const TDeviceLinkView& view, uint32_t readTimeout) {
+// Sends the image record by record, each answered by one byte. Only ReplyAck takes a record: any
+// other byte, ReplyResend or one the link does not know, asks for it again, so a device that never
+// takes a record ends the upload as a failure.
+DeviceLinkResult SendRecords(TSerialPort& port, const QByteArray& image, const TDeviceLinkView& view,
+                             uint32_t readTimeout) {
     const auto size = static_cast<uint32_t>(image.size());
     uint32_t position = 0;
     uint32_t refusals = 0;
@@ -114,7 +135,7 @@ DeviceLinkResult SendRecords(TSerialPort& port, const QByteArray& image, TReplyR
         bool done = true;
         if (reply == ReplyAck) {
             refusals = 0;
-        } else if (rule == TReplyRule::Firmware || reply == ReplyResend) {
+        } else {
             done = false;
             if (++refusals > MaxResends) {
                 port.Close();
@@ -242,8 +263,9 @@ DeviceLinkResult TDeviceLink::UpdateFirmware(const TDeviceInfo& info) {
         return dlImageNotFound;
 
     TSerialPort port;
-    if (!OpenDevicePort(port, info, choice->Baud, FTimings.ReadTimeout))
-        return dlPortUnavailable;
+    if (const DeviceLinkResult opened = OpenDevicePort(port, info, choice->Baud, FTimings.ReadTimeout);
+        opened != dlOk)
+        return opened;
     if (info.Model == "Kavrel Telmo") {
         const TCommandFrame frame = DeviceCommandFrame(CommandFirmwareMode);
         port.Write(frame.data(), frame.size());
@@ -251,8 +273,7 @@ DeviceLinkResult TDeviceLink::UpdateFirmware(const TDeviceInfo& info) {
     }
     StartProgress(FView, image->size());
     Log(FView, "Transferring...");
-    const DeviceLinkResult result =
-        SendRecords(port, *image, TReplyRule::Firmware, FView, FTimings.ReadTimeout);
+    const DeviceLinkResult result = SendRecords(port, *image, FView, FTimings.ReadTimeout);
     if (result != dlOk)
         return result;
     SetProgress(FView, image->size());
@@ -283,17 +304,19 @@ DeviceLinkResult TDeviceLink::UploadDeviceData(const TDeviceInfo& info, const ui
         return dlImageNotFound;
 
     TSerialPort port;
-    if (!OpenDevicePort(port, info, CommandBaudRate, FTimings.ReadTimeout))
-        return dlPortUnavailable;
+    if (const DeviceLinkResult opened = OpenDevicePort(port, info, CommandBaudRate, FTimings.ReadTimeout);
+        opened != dlOk)
+        return opened;
     const TCommandFrame frame = DeviceCommandFrame(CommandDataMode);
     port.Write(frame.data(), frame.size());
     port.Close();
     Log(FView, "Transferring...      ");
     WaitForModeSwitch(FTimings);
-    if (!OpenDevicePort(port, info, dataBaud, FTimings.ReadTimeout))
-        return dlPortUnavailable;
+    if (const DeviceLinkResult opened = OpenDevicePort(port, info, dataBaud, FTimings.ReadTimeout);
+        opened != dlOk)
+        return opened;
     StartProgress(FView, image.size());
-    const DeviceLinkResult result = SendRecords(port, image, TReplyRule::Data, FView, FTimings.ReadTimeout);
+    const DeviceLinkResult result = SendRecords(port, image, FView, FTimings.ReadTimeout);
     if (result != dlOk)
         return result;
     port.Close();
@@ -328,6 +351,10 @@ void UpdateFirmwareClick(const TDeviceLinkView& view, const TDeviceInfo& deviceI
         Log(view, "Firmware update failed: Target is not responding");
         ShowMessage(messages.Errors, erID14);
         break;
+    case dlDeviceChanged:
+        Log(view, "Firmware update error: " + QString(DeviceChangedLine));
+        ShowMessage(messages.Errors, erID55);
+        break;
     default:
         break;
     }
@@ -356,6 +383,10 @@ void UpdateBaseClick(const TDeviceLinkView& view, const TDeviceInfo& deviceInfo,
         break;
     case dlPortUnavailable:
         Log(view, "Database Update error: Port in use or does not exist");
+        break;
+    case dlDeviceChanged:
+        Log(view, "Database Update error: " + QString(DeviceChangedLine));
+        ShowMessage(messages.Errors, erID55);
         break;
     default:
         break;

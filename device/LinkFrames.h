@@ -18,6 +18,9 @@ enum DeviceLinkResult : uint32_t {
     dlPortUnavailable = 6,
     dlRetriesExhausted = 7, // a fourth refusal since the device last accepted a record
     dlNoReply = 8,
+    // The port's node leads to another device than the search found there, or to none: the device
+    // was unplugged, replugged or moved, and only a new search may name it.
+    dlDeviceChanged = 9,
 };
 
 constexpr uint8_t CommandIdentify = 0xAA;

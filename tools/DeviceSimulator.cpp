@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,14 @@
 namespace {
 
 const QByteArray FrameHeader = QByteArray::fromHex("5E5311");
+
+// The eight bytes of a command frame the device knows: the header, one of the opcodes, the tail.
+bool IsCommandFrame(QByteArrayView bytes) {
+    if (bytes.size() != 8 || !bytes.startsWith(FrameHeader) || bytes.sliced(4) != QByteArray(4, '\xFF'))
+        return false;
+    const auto opcode = static_cast<uint8_t>(bytes[3]);
+    return opcode == CommandIdentify || opcode == CommandFirmwareMode || opcode == CommandDataMode;
+}
 
 uint32_t BaudOf(speed_t speed) {
     switch (speed) {
@@ -61,6 +70,13 @@ TDeviceSimulator::TDeviceSimulator(TSimOptions options) : FOptions(std::move(opt
             FSlave = -1;
         }
     }
+    // Every open of the line by anyone, told by the kernel; without a watch (none left to this user)
+    // an input flush stands for an open.
+    FWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (FWatch >= 0 && ::inotify_add_watch(FWatch, name, IN_OPEN) < 0) {
+        ::close(FWatch);
+        FWatch = -1;
+    }
     ::fcntl(FMaster, F_SETFL, ::fcntl(FMaster, F_GETFL) | O_NONBLOCK);
     // Packet mode: the flush of the program's open reaches this side as a status byte.
     int packet = 1;
@@ -73,8 +89,25 @@ TDeviceSimulator::~TDeviceSimulator() {
     Stop();
     if (FSlave >= 0)
         ::close(FSlave);
+    if (FWatch >= 0)
+        ::close(FWatch);
     if (FMaster >= 0)
         ::close(FMaster);
+}
+
+void TDeviceSimulator::TakeOpens() {
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t n = ::read(FWatch, events, sizeof events);
+        if (n <= 0)
+            return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->mask & IN_OPEN)
+                LineOpened();
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
 }
 
 void TDeviceSimulator::Stop() {
@@ -98,8 +131,14 @@ void TDeviceSimulator::Run() {
     while (!FStop && std::chrono::steady_clock::now() < std::min(stallEnd, end))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     while (!FStop && std::chrono::steady_clock::now() < end) {
-        pollfd waitFor{FMaster, POLLIN, 0};
-        if (::poll(&waitFor, 1, 10) <= 0)
+        pollfd waitFor[2] = {{FMaster, POLLIN, 0}, {FWatch, POLLIN, 0}};
+        if (::poll(waitFor, FWatch >= 0 ? 2 : 1, 10) <= 0)
+            continue;
+        // An open comes before what is written after it; what was written before it has been read,
+        // as the program waits for an answer, or for the device to take a mode frame.
+        if (FWatch >= 0)
+            TakeOpens();
+        if (!(waitFor[0].revents & (POLLIN | POLLHUP)))
             continue;
         char buffer[4096];
         const ssize_t n = ::read(FMaster, buffer, sizeof buffer);
@@ -109,7 +148,7 @@ void TDeviceSimulator::Run() {
         }
         // A status byte alone, or a zero byte and data.
         if (buffer[0] != TIOCPKT_DATA) {
-            if (buffer[0] & TIOCPKT_FLUSHREAD)
+            if (FWatch < 0 && (buffer[0] & TIOCPKT_FLUSHREAD))
                 LineOpened();
             continue;
         }
@@ -132,9 +171,11 @@ void TDeviceSimulator::LineOpened() {
 void TDeviceSimulator::TakeUnits() {
     for (;;) {
         TSimUnit unit;
-        if (FState == TState::Command && FPending.startsWith(FrameHeader.left(FPending.size()))) {
-            if (FPending.size() < 8)
-                return; // a frame so far
+        const bool mayBeFrame =
+            FState == TState::Command && FPending.startsWith(FrameHeader.left(FPending.size()));
+        if (mayBeFrame && FPending.size() < 8)
+            return; // a frame so far
+        if (mayBeFrame && IsCommandFrame(QByteArrayView(FPending).first(8))) {
             unit.IsFrame = true;
             unit.Bytes = FPending.left(8);
             const auto opcode = static_cast<uint8_t>(unit.Bytes[3]);

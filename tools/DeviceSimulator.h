@@ -3,12 +3,14 @@
 // device does and answers from a script, so the device link can be tested without hardware. It
 // runs on a thread of its own and stops by itself when its lifetime ends.
 //
-// Like the device, it tells a frame from a record by the state of the exchange, not by the bytes:
-// each time the program opens the line the device waits for a command, and there a unit that
-// begins with the frame header is a frame. After a record or a mode frame every unit is a record
-// until the program opens the line again; after the data-mode frame also during the one open that
-// follows it, where the program sends the records. It sees an open by the input flush that the
-// program does on every open; opens that come before it has read what came before them count as one.
+// Like the device, it tells a frame from a record by the state of the exchange: each time the
+// program opens the line the device waits for a command, and there a unit that is a whole command
+// frame (the header 5E 53 11, an opcode it knows, the tail FF FF FF FF) is a frame; any other unit,
+// one that only begins with the header included, is a record. After a record or a mode frame every
+// unit is a record until the program opens the line again; after the data-mode frame also during
+// the one open that follows it, where the program sends the records. It counts the opens of its
+// line as the kernel reports them (inotify), whatever the program does after an open, such as
+// flushing the input more than once.
 #include "device/LinkFrames.h"
 
 #include <QByteArray>
@@ -75,6 +77,7 @@ private:
 
     void Run();
     void LineOpened();
+    void TakeOpens();
     void TakeUnits();
     bool WaitFor(const std::function<bool()>& done, int timeoutMs) const;
     void Answer(const TSimUnit& unit);
@@ -83,6 +86,7 @@ private:
     TSimOptions FOptions;
     int FMaster = -1;
     int FSlave = -1; // see HoldsLine
+    int FWatch = -1; // inotify of the opens of the line
     QString FPortPath;
     QByteArray FPending;
     size_t FRecordCount = 0;

@@ -3,6 +3,8 @@
 #include "platform/deviceio/SerialLine.h"
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 
 bool TSerialPort::Open(const QString& name, uint32_t baud, uint32_t timeout) {
@@ -56,4 +58,11 @@ bool TSerialPort::Read(void* buffer, uint32_t count) {
     const uint32_t totalMs = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
     const long got = SerialLine::ReadFor(FHandle, buffer, count, FTimeout, totalMs);
     return got == static_cast<long>(count);
+}
+
+QString TSerialPort::DeviceNumber() const {
+    struct stat node {};
+    if (!IsOpen() || ::fstat(FHandle, &node) != 0 || !S_ISCHR(node.st_mode))
+        return QString();
+    return QString("%1:%2").arg(major(node.st_rdev)).arg(minor(node.st_rdev));
 }

@@ -28,6 +28,9 @@ public:
     bool Read(void* buffer, uint32_t count);
 
     bool IsOpen() const { return FHandle >= 0; }
+    // The device number ("major:minor", as sysfs writes a tty's) of the character device that the
+    // open port is; empty when closed or not a character device.
+    QString DeviceNumber() const;
 
 private:
     int FHandle = -1;

@@ -114,6 +114,7 @@ std::optional<TUsbDeviceList> TUsbDeviceList::Make(TDeviceClass deviceClass) {
             TUsbDeviceEntry entry;
             ReadUsbDevice(usb, entry);
             entry.Node = platform.DeviceNodeRoot + "/" + name;
+            entry.DeviceNumber = ReadAttribute(ttys.filePath(name), "dev");
             // A port whose node is missing has no name to show.
             if (QFileInfo::exists(entry.Node)) {
                 const QString description =
@@ -143,18 +144,18 @@ std::optional<TUsbDeviceList> TUsbDeviceList::Make(TDeviceClass deviceClass) {
     return list;
 }
 
-std::optional<TUsbIdentity> TUsbDeviceList::IdentityOf(const QString& node) const {
+std::optional<TUsbDeviceEntry> TUsbDeviceList::EntryOf(const QString& node) const {
     if (node.isEmpty())
         return std::nullopt;
     for (const TUsbDeviceEntry& entry : FEntries)
         if (entry.Node == node)
-            return entry.Identity();
+            return entry;
     return std::nullopt;
 }
 
-std::optional<TUsbIdentity> TUsbDeviceList::IdentityNowOf(const QString& node) {
+std::optional<TUsbDeviceEntry> TUsbDeviceList::EntryNowOf(const QString& node) {
     const std::optional<TUsbDeviceList> list = Make(Ports);
-    return list ? list->IdentityOf(node) : std::nullopt;
+    return list ? list->EntryOf(node) : std::nullopt;
 }
 
 bool TUsbDeviceList::EnumDeviceInfo(uint32_t index, uint32_t& lastError) const {

@@ -47,6 +47,9 @@ struct TUsbDeviceEntry {
     QString BusPath;   // see TUsbIdentity
     std::optional<QString> FriendlyName;
     QString InstanceId;
+    // The tty's device number as sysfs gives it ("major:minor"), empty when sysfs has none; the
+    // descriptor of an open node tells by it which tty the node led to.
+    QString DeviceNumber;
 
     TUsbIdentity Identity() const { return {VendorId, ProductId, Serial, BusPath}; }
 };
@@ -67,10 +70,10 @@ public:
     bool GetInstanceId(uint32_t index, QString& id, uint32_t room) const;
 
     const std::vector<TUsbDeviceEntry>& Entries() const { return FEntries; }
-    // The USB device behind the node; nothing when no entry has that node.
-    std::optional<TUsbIdentity> IdentityOf(const QString& node) const;
+    // The entry of the node; nothing when no entry has that node.
+    std::optional<TUsbDeviceEntry> EntryOf(const QString& node) const;
     // The same in a list of the serial ports made now.
-    static std::optional<TUsbIdentity> IdentityNowOf(const QString& node);
+    static std::optional<TUsbDeviceEntry> EntryNowOf(const QString& node);
 
 private:
     std::vector<TUsbDeviceEntry> FEntries;

@@ -196,15 +196,15 @@ TEST_F(DeviceComplexesWindow, NothingSelectedAddsNothing) {
     EXPECT_EQ(DeviceList()->count(), 0);
 }
 
-// Ten listed complexes with 3,990 programs (one 22-byte entry each, plus one per complex) and the
-// given text bytes. The check counts the new complex's programs but not its own entry and texts;
-// the gauge afterwards counts the whole list.
+// Ten listed complexes with 3,990 programs (one 22-byte entry each, plus one per complex), the
+// given program text bytes and their own texts "Big:;." and nine "Small:;." (78 bytes). The check
+// counts the list as the image compiler writes it with the new complex: its entry, its programs'
+// entries and texts and its own text "New:;." (6 bytes).
 struct TLimitCase {
     const char* Name;
     int NewPrograms; // each "Pnn: [5] 1;." is 12 bytes
     int ListedBytes;
-    quint64 CheckEstimate;
-    quint64 GaugeAfter; // of the whole list after an accepted add, before the gauge's own cap
+    quint64 Pages; // of the list with the new complex
 };
 
 void PrintTo(const TLimitCase& c, std::ostream* os) {
@@ -213,7 +213,7 @@ void PrintTo(const TLimitCase& c, std::ostream* os) {
 
 class DeviceMemoryLimit : public DeviceComplexesWindow, public testing::WithParamInterface<TLimitCase> {};
 
-TEST_P(DeviceMemoryLimit, AComplexIsAddedOnlyWhileTheEstimateOfTheAddIsAtMost191Pages) {
+TEST_P(DeviceMemoryLimit, AComplexIsAddedOnlyWhileTheListWithItFitsInto191Pages) {
     StartOnDevicePage();
     const TLimitCase& c = GetParam();
     AddDeviceRow(0, 50, "Big", 3981, c.ListedBytes);
@@ -228,20 +228,20 @@ TEST_P(DeviceMemoryLimit, AComplexIsAddedOnlyWhileTheEstimateOfTheAddIsAtMost191
     const int gaugeBefore = Gauge()->value();
 
     DoubleClick(UserList(), 0);
-    if (c.CheckEstimate <= DeviceMemoryPageLimit) {
+    if (c.Pages <= DeviceMemoryPageLimit) {
         EXPECT_EQ(DeviceRows().size(), 11);
         EXPECT_EQ(
             DeviceRows().last(),
             QString("10|7|New|%1|%2|%3").arg(c.NewPrograms).arg(c.NewPrograms * 10).arg(c.NewPrograms * 12));
         EXPECT_EQ(DeviceList()->count(), 11);
-        EXPECT_EQ(quint64(Gauge()->value()), qMin<quint64>(c.GaugeAfter, 192));
+        EXPECT_EQ(quint64(Gauge()->value()), c.Pages); // the gauge counts as the check did
         EXPECT_TRUE(Dialogs->Shown.isEmpty());
         EXPECT_TRUE(Memo().isEmpty());
     } else {
         EXPECT_EQ(DeviceRows(), before);
         EXPECT_EQ(DeviceList()->count(), 10);
         EXPECT_EQ(Gauge()->value(), gaugeBefore);
-        EXPECT_EQ(Memo(), QStringList{"Warning: Out of memory  " + QString::number(c.CheckEstimate)});
+        EXPECT_EQ(Memo(), QStringList{"Warning: Out of memory  " + QString::number(c.Pages)});
         EXPECT_EQ(Dialogs->Texts(), QStringList{"message: " + WarningMessageList.value(wID17)});
     }
 }
@@ -249,14 +249,15 @@ TEST_P(DeviceMemoryLimit, AComplexIsAddedOnlyWhileTheEstimateOfTheAddIsAtMost191
 INSTANTIATE_TEST_SUITE_P(
     Boundaries, DeviceMemoryLimit,
     testing::Values(
-        // 12,000 listed text bytes are 23 pages: 20 new programs check 168 + 23 = 191 and are
-        // accepted whatever their own texts; the list then needs 192 pages. 34 programs check 192.
-        TLimitCase{"TwentyProgramsAreAccepted", 20, 12000, 191, 192},
-        TLimitCase{"ThirtyFourProgramsAreRefused", 34, 12000, 192, 0},
-        // 4,032 entries are exactly 168 directory pages; 12,144 bytes exactly 23 text pages.
-        TLimitCase{"EntriesFillTheirLastPage", 32, 12144, 191, 193},
-        TLimitCase{"OneEntryMoreNeedsAnotherPage", 33, 12144, 192, 0},
-        TLimitCase{"OneTextByteMoreNeedsAnotherPage", 32, 12145, 192, 0}),
+        // 20 new programs: 4,021 entries are 168 pages; 11,820 + 78 + 6 + 240 bytes exactly 23.
+        TLimitCase{"TextsFillTheirLastPage", 20, 11820, 191},
+        TLimitCase{"OneTextByteMoreNeedsAnotherPage", 20, 11821, 192},
+        // 12,000 listed bytes: the new complex's own texts take the list to 24 text pages.
+        TLimitCase{"TheNewComplexsOwnTextsCount", 20, 12000, 192},
+        TLimitCase{"ThirtyFourProgramsAreRefused", 34, 12000, 193},
+        // 4,032 entries are exactly 168 directory pages, 4,033 need 169; the texts 23 pages each time.
+        TLimitCase{"EntriesFillTheirLastPage", 31, 11688, 191},
+        TLimitCase{"OneEntryMoreNeedsAnotherPage", 32, 11676, 192}),
     [](const testing::TestParamInfo<TLimitCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(DeviceComplexesWindow, TheGaugeShowsTheEstimateOfTheStoredListAndStaysInItsRange) {
@@ -266,7 +267,7 @@ TEST_F(DeviceComplexesWindow, TheGaugeShowsTheEstimateOfTheStoredListAndStaysInI
     for (int i = 2; i < 10; ++i)
         AddDeviceRow(i, 1, "C", 0, 0);
     Refresh();
-    EXPECT_EQ(Gauge()->value(), 190) << "ceil(4000 * 22 / 528) + ceil(12000 / 528) = 167 + 23";
+    EXPECT_EQ(Gauge()->value(), 190) << "ceil(4000 * 22 / 528) + ceil((12000 + 40) / 528) = 167 + 23";
 
     // Rows kept from a longer list than the device holds fill the bar instead of leaving it stale.
     Exec("UPDATE DeviceComplexes SET fSize = 60000 WHERE fNumber = 1");
@@ -365,11 +366,12 @@ void PrintTo(const TEditCase& c, std::ostream* os) {
 
 class DeviceListEdits : public DeviceComplexesWindow, public testing::WithParamInterface<TEditCase> {
 public:
-    // The complexes A, B and C listed at the given positions, one page of text each.
+    // The complexes A, B and C listed at the given positions, one page of text each with "A:;." and
+    // the others.
     void ListABCAt(int a, int b, int c) {
-        AddDeviceRow(a, 1, "A", 1, 528);
-        AddDeviceRow(b, 2, "B", 1, 528);
-        AddDeviceRow(c, 3, "C", 1, 528);
+        AddDeviceRow(a, 1, "A", 1, 524);
+        AddDeviceRow(b, 2, "B", 1, 524);
+        AddDeviceRow(c, 3, "C", 1, 524);
         Refresh();
     }
 
@@ -512,8 +514,9 @@ TEST_F(DeviceComplexesWindow, InformationOfADeviceItemIsThatOfItsPosition) {
 
 TEST_F(DeviceComplexesWindow, RemovingAndClearingUpdateTheGaugeMovingLeavesIt) {
     StartOnDevicePage();
-    AddDeviceRow(0, 1, "A", 1, 528);
-    AddDeviceRow(1, 2, "B", 1, 1056);
+    // Texts of one and two pages with "A:;." and "B:;.".
+    AddDeviceRow(0, 1, "A", 1, 524);
+    AddDeviceRow(1, 2, "B", 1, 1052);
     Refresh();
     ASSERT_EQ(Gauge()->value(), 4);
     Gauge()->setValue(50);
@@ -521,7 +524,7 @@ TEST_F(DeviceComplexesWindow, RemovingAndClearingUpdateTheGaugeMovingLeavesIt) {
     EXPECT_EQ(Gauge()->value(), 50);
     // The moved complex A stays selected and goes.
     Form->btnDeviceComplexDeleteClick();
-    EXPECT_EQ(DeviceRows(), QStringList{"0|2|B|1|100|1056"});
+    EXPECT_EQ(DeviceRows(), QStringList{"0|2|B|1|100|1052"});
     EXPECT_EQ(Gauge()->value(), 3);
     Form->btnDeviceClearComplexesClick();
     EXPECT_EQ(Gauge()->value(), 0);
@@ -635,6 +638,13 @@ public:
         Ui().DeviceTabMemo->clear();
     }
 
+    // The found device plugged in again at another USB port, on the same node.
+    void MoveToAnotherUsbPort(const TDeviceSimulator& device) {
+        FTree->Unplug("ttyACM0");
+        FTree->AddPort(
+            {"ttyACM0", "0483", "5740", "0123456789AB", "STM32 Virtual ComPort", device.PortPath(), true, 7});
+    }
+
     void RecordUploads(quint32 result) {
         Form->ImageUploader = [this, result](const TDeviceInfo& device, const QByteArray& image) {
             Uploads.push_back({device, image});
@@ -708,7 +718,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TResultCase{dlOk, "User complexes have been updated", -1},
                     TResultCase{dlPortUnavailable, "User complexes updating error occurred", erID21},
                     TResultCase{dlRetriesExhausted, "User complexes updating error occurred", erID21},
-                    TResultCase{dlNoReply, "User complexes updating error occurred", erID21}));
+                    TResultCase{dlNoReply, "User complexes updating error occurred", erID21},
+                    TResultCase{dlDeviceChanged,
+                                "User complexes updating error: Not the device that was found, press Find "
+                                "Device again",
+                                erID55}));
 
 TEST_F(DeviceWrite, AnEmptyListSendsAnEmptyImage) {
     StartOnDevicePage();
@@ -736,15 +750,49 @@ TEST_F(DeviceWrite, TheImageGoesToTheDeviceRecordByRecord) {
     EXPECT_EQ(Dialogs->Texts(), QStringList{"message: " + WarningMessageList.value(wID7)});
 }
 
-TEST_F(DeviceWrite, ADeviceThatRefusesARecordFourTimesIsAFailure) {
+// Refusals, and answers that are neither acceptance nor refusal: the first record goes four times
+// and nothing is reported as written.
+TEST_F(DeviceWrite, ADeviceThatNeverTakesARecordIsAFailure) {
+    const struct {
+        const char* Name;
+        std::vector<int> Replies;
+        int Default;
+    } cases[] = {
+        {"four refusals", {ReplyResend, ReplyResend, ReplyResend, ReplyResend}, ReplyAck},
+        {"0x33 to every record", {}, 0x33},
+        {"0x44 to every record", {}, 0x44},
+        {"unknown bytes between refusals", {ReplyResend, 0x00, ReplyResend}, 0xFF},
+    };
     StartOnDevicePage();
     AddTwoComplexes();
-    TDeviceSimulator device({{ReplyResend, ReplyResend, ReplyResend, ReplyResend}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ui().DeviceTabMemo->clear();
+        Dialogs->Shown.clear();
+        TDeviceSimulator device({c.Replies, c.Default});
+        FindDevice(device);
+        Write();
+        const std::vector<QByteArray> records = device.Records();
+        ASSERT_EQ(records.size(), 4u);
+        EXPECT_EQ(records[3], records[0]);
+        EXPECT_EQ(Memo().last(), "User complexes updating error occurred");
+        EXPECT_EQ(Dialogs->Texts(), QStringList{Message(erID21)});
+    }
+}
+
+TEST_F(DeviceWrite, ADeviceMovedSinceTheSearchGetsNothingAndTheUserIsToldToSearchAgain) {
+    StartOnDevicePage();
+    AddTwoComplexes();
+    TDeviceSimulator device;
     FindDevice(device);
+    MoveToAnotherUsbPort(device);
     Write();
-    EXPECT_EQ(device.Records().size(), 4u);
-    EXPECT_EQ(Memo().last(), "User complexes updating error occurred");
-    EXPECT_EQ(Dialogs->Texts(), QStringList{Message(erID21)});
+    EXPECT_TRUE(device.Units().empty());
+    EXPECT_EQ(Memo(), (QStringList{"Completed compile the complexes",
+                                   "User complexes updating error: Not the device that was found, press "
+                                   "Find Device again"}));
+    ASSERT_FALSE(ErrorMessageList.value(erID55).isEmpty());
+    EXPECT_EQ(Dialogs->Texts(), QStringList{Message(erID55)});
 }
 
 TEST_F(DeviceWrite, WithoutADeviceNoSuccessIsReported) {
@@ -771,6 +819,36 @@ TEST_F(DeviceWrite, TheSameComplexTwiceIsCompiledTwiceWithItsProgramsCountedAgai
     EXPECT_EQ(directory.left(4), QByteArray::fromHex("48002C00"));
     EXPECT_EQ(directory.mid(4 * DirectoryEntrySize, 4), QByteArray(4, char(0xFF))) << "four entries only";
     EXPECT_EQ(PageData(Uploads[0].Image, 1).left(28), "A:;.P: [5] 1;.A:;.P: [5] 1;.");
+}
+
+// Adding the same large complex until the device memory is full: every list the gauge accepted is
+// one the compiler writes, in as many pages as the gauge shows.
+TEST_F(DeviceWrite, WhatTheGaugeAcceptsIsWhatIsWritten) {
+    StartOnDevicePage();
+    std::vector<TProgramRow> rows;
+    for (int i = 0; i < 10; ++i)
+        rows.push_back({QString("Program %1").arg(i), "[60] " + QString("123; ").repeated(400) + "."});
+    AddUserComplex(0, 0, "Large complex with a long name", rows);
+    Refresh();
+    RecordUploads(dlOk);
+    int accepted = 0;
+    for (; accepted < 10; ++accepted) {
+        DoubleClick(UserList(), 0);
+        if (!Dialogs->Shown.isEmpty())
+            break;
+        ASSERT_EQ(DeviceList()->count(), accepted + 1);
+    }
+    ASSERT_GT(accepted, 0);
+    ASSERT_EQ(Dialogs->Texts(), QStringList{"message: " + WarningMessageList.value(wID17)});
+    EXPECT_EQ(DeviceList()->count(), accepted);
+    EXPECT_LE(Gauge()->value(), DeviceMemoryPageLimit);
+
+    Dialogs->Shown.clear();
+    Ui().DeviceTabMemo->clear();
+    Write();
+    ASSERT_EQ(Uploads.size(), 1u);
+    EXPECT_EQ(Uploads[0].Image.size(), qsizetype(Gauge()->value()) * DevicePacketSize);
+    EXPECT_EQ(Memo(), (QStringList{"Completed compile the complexes", "User complexes have been updated"}));
 }
 
 struct TFailureCase {

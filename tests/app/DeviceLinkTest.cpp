@@ -202,21 +202,23 @@ TEST_F(DeviceLinkTest, FailedSearchLogsItsLineAndKeepsTheLastFoundDevice) {
     EXPECT_EQ(DeviceInfo.Board, before.Board);
     EXPECT_EQ(DeviceInfo.ComPort, before.ComPort);
 
-    // A port without a name before the device.
-    TFakeSysfs nameless;
-    PointAt(nameless);
-    nameless.AddPort({"ttyACM0", "1A86", "7523", "", "USB Serial", QString(), false});
-    ClickFindDevice();
-    ASSERT_EQ(MemoLines().size(), 1);
-    EXPECT_TRUE(MemoLines()[0].startsWith("DeviceProperty Error - ")) << MemoLines()[0].toStdString();
-    EXPECT_EQ(DeviceInfo.Board, before.Board);
-
     // No list at all.
     WriteProduct("SysfsRoot", ExePath("no-sysfs"));
     ClickFindDevice();
     EXPECT_EQ(MemoLines(), QStringList({"Invalid handle value"}));
     EXPECT_EQ(DeviceInfo.Board, before.Board);
     EXPECT_TRUE(Dialogs->Shown.isEmpty());
+}
+
+// A port without a name (here without a device node) before the device does not stop the search.
+TEST_F(DeviceLinkTest, NamelessPortBeforeTheDeviceIsPassedOver) {
+    Tree.AddPort({"ttyACM0", "1A86", "7523", "", "", QString(), false});
+    AddStm(Tree, "ttyACM1", SarvuSerial);
+    ClickFindDevice();
+    EXPECT_EQ(Panels(), QStringList({"Device found", "STM Driver", "Kavrel Sarvu A"}));
+    EXPECT_EQ(Ui().lblDeviceName->text(), "Kavrel Sarvu");
+    EXPECT_EQ(MemoLines(), QStringList({DeviceInfo.FriendlyName, DeviceInfo.InstanceId}));
+    EXPECT_TRUE(MemoLines()[0].contains(Tree.NodeOf("ttyACM1")));
 }
 
 // product.ini is read when the window is made: a change to the file while it runs does not move the
@@ -256,6 +258,12 @@ protected:
         EXPECT_EQ(DeviceInfo.Board, "KVLRB-MBR002-R-01");
         return *Simulators.back();
     }
+    // The found device plugged in again at another USB port: the kernel gives it the same node.
+    void MoveToAnotherUsbPort() {
+        FTree->Unplug("ttyACM0");
+        FTree->AddPort({"ttyACM0", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort",
+                        Simulators.back()->PortPath(), true, 7});
+    }
     void WriteImage(const QString& file, const QByteArray& records) {
         QDir().mkpath(WorkPath("flash"));
         QDir().mkpath(WorkPath("base"));
@@ -286,6 +294,7 @@ TEST_F(DeviceUploadTest, EachResultOfAnUploadHasItsLogLineAndMessage) {
         QString Line;
         const char* Section; // nullptr: no message box
         const char* Key;
+        bool Moved = false; // the device is at another USB port since the search
     } cases[] = {
         {"firmware taken",
          true,
@@ -367,6 +376,24 @@ TEST_F(DeviceUploadTest, EachResultOfAnUploadHasItsLogLineAndMessage) {
          "Database Update error: Port in use or does not exist",
          nullptr,
          nullptr},
+        {"firmware to a device moved since the search",
+         true,
+         {},
+         true,
+         false,
+         "Firmware update error: Not the device that was found, press Find Device again",
+         nullptr,
+         nullptr,
+         true},
+        {"database to a device moved since the search",
+         false,
+         {},
+         true,
+         false,
+         "Database Update error: Not the device that was found, press Find Device again",
+         nullptr,
+         nullptr,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -381,15 +408,21 @@ TEST_F(DeviceUploadTest, EachResultOfAnUploadHasItsLogLineAndMessage) {
         if (c.PortHeld) {
             ASSERT_TRUE(holder.Open(device.PortPath(), 9600, 50));
         }
+        if (c.Moved)
+            MoveToAnotherUsbPort();
         Dialogs->Shown.clear();
         (c.Firmware ? Ui().btnUpdateFirmware : Ui().btnUpdateBase)->click();
 
         EXPECT_EQ(MemoLines().last(), c.Line);
-        if (c.Section)
+        if (c.Moved) {
+            EXPECT_FALSE(ErrorMessageList.value(erID55).isEmpty());
+            EXPECT_EQ(Dialogs->Texts(), QStringList({"message: " + ErrorMessageList.value(erID55)}));
+            EXPECT_TRUE(device.Units().empty());
+        } else if (c.Section)
             EXPECT_EQ(Dialogs->Texts(), QStringList({Message(c.Section, c.Key)}));
         else
             EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join('\n').toStdString();
-        const bool sent = c.WithFile && !c.PortHeld;
+        const bool sent = c.WithFile && !c.PortHeld && !c.Moved;
         EXPECT_EQ(MemoLines().contains(c.Firmware ? "Transferring..." : "Transferring...      "), sent);
         if (QString(c.Name).endsWith("taken")) {
             EXPECT_EQ(device.Records(),

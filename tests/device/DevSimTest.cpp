@@ -1,11 +1,22 @@
-// The devsim tool: the simulated device of the tests in a process of its own, driven by options.
+// The devsim tool: the simulated device of the tests in a process of its own, driven by options;
+// and how the simulated device counts the opens of its line.
+#include "device/DeviceDiscovery.h"
+#include "device/DeviceLink.h"
 #include "device/LinkFrames.h"
 #include "platform/deviceio/SerialPort.h"
+#include "platform/deviceio/UsbDeviceList.h"
+#include "tools/DeviceSimulator.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +222,118 @@ TEST(DevSimTool, AfterTheDataModeFrameEveryUnitIsARecord) {
     ASSERT_TRUE(devsim.WaitForLines(3));
     EXPECT_EQ(devsim.Units(),
               QStringList({"frame 9600 5e531144ffffffff", "record 230400 " + record.toHex()}));
+}
+
+// A client that flushes its input more than once on an open, as Python's tty.setraw and then
+// termios.tcflush do: the device counts the opens, not the flushes. After the data-mode frame the
+// open that follows is for records, also one whose first bytes are those of a whole frame.
+TEST(DeviceSimulatorLine, OpensNotFlushesStartACommand) {
+    const QByteArray record = ImageRecord(QByteArray::fromHex("1144FFFFFFFF") + QByteArray(0x5E4D, 'Z'));
+    ASSERT_TRUE(record.startsWith(
+        QByteArray(reinterpret_cast<const char*>(DeviceCommandFrame(CommandDataMode).data()), 8)));
+    for (const bool holdsLine : {true, false}) {
+        SCOPED_TRACE(holdsLine ? "line held" : "line not held");
+        TDeviceSimulator device({.LifetimeMs = 60000, .HoldsLine = holdsLine});
+        TSerialPort port;
+        ASSERT_TRUE(port.Open(device.PortPath(), 9600, ReplyTimeout));
+        ASSERT_TRUE(device.WaitForOpens(1, ProcessWait));
+        const TCommandFrame frame = DeviceCommandFrame(CommandDataMode);
+        ASSERT_TRUE(port.Write(frame.data(), frame.size()));
+        ASSERT_TRUE(device.WaitForFrames(1, ProcessWait));
+        port.Close();
+
+        const int fd = ::open(QFile::encodeName(device.PortPath()).constData(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+        termios line{};
+        ASSERT_EQ(::tcgetattr(fd, &line), 0);
+        ::cfmakeraw(&line);
+        ::cfsetspeed(&line, B230400);
+        ASSERT_EQ(::tcsetattr(fd, TCSAFLUSH, &line), 0);
+        ASSERT_TRUE(device.WaitForOpens(2, ProcessWait));
+        ASSERT_EQ(::tcflush(fd, TCIFLUSH), 0);
+        ASSERT_EQ(::write(fd, record.constData(), size_t(record.size())), record.size());
+        ASSERT_TRUE(device.WaitForUnits(2, ProcessWait));
+        char reply = 0;
+        pollfd answer{fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&answer, 1, ProcessWait), 1);
+        EXPECT_EQ(::read(fd, &reply, 1), 1);
+        EXPECT_EQ(reply, char(ReplyAck));
+        ::close(fd);
+        EXPECT_EQ(device.Opens(), 2u);
+        EXPECT_EQ(device.FrameOpcodes(), std::vector<uint8_t>{CommandDataMode});
+        EXPECT_EQ(device.Records(), std::vector<QByteArray>{record});
+    }
+}
+
+TEST(DevSimTool, AnOptionIsKnownBeforeItsValueIsAskedForAndMayComeWithEquals) {
+    const std::pair<QStringList, QString> wrong[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--bogus=1"}, "unknown option --bogus=1"},
+        {{"--lifetime"}, "--lifetime needs a value"},
+        {{"--lifetime=soon"}, "--lifetime takes a number from 1 to 600: soon"},
+        {{"--bridge", "usb"}, "a bridge is stm or ftdi: usb"},
+    };
+    for (const auto& [arguments, error] : wrong) {
+        QProcess devsim;
+        devsim.start(DEVSIM, arguments);
+        ASSERT_TRUE(devsim.waitForFinished(ProcessWait));
+        EXPECT_EQ(devsim.exitCode(), 2) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(
+            QString::fromLocal8Bit(devsim.readAllStandardError()).startsWith("devsim: " + error + "\n"))
+            << arguments.join(' ').toStdString();
+    }
+    TDevSim devsim({"--lifetime=1", "--replies=22"});
+    TSerialPort port;
+    ASSERT_TRUE(port.Open(devsim.Node, 230400, ReplyTimeout));
+    ASSERT_TRUE(Send(port, ImageRecord("z")));
+    uint8_t reply = 0;
+    ASSERT_TRUE(port.Read(&reply, 1));
+    EXPECT_EQ(reply, ReplyResend);
+    port.Close();
+    int code = -1;
+    ASSERT_TRUE(devsim.WaitForExit(code));
+    EXPECT_EQ(code, 0);
+}
+
+// With --sysfs the program finds devsim as it finds a device: through the tree it lays out, with the
+// product.ini lines it prints; and the uploads reach it.
+TEST(DevSimTool, SysfsTreeLetsTheProgramFindAndReachTheDevice) {
+    const TDevicePlatform previous = DevicePlatform();
+    for (const bool ftdi : {false, true}) {
+        SCOPED_TRACE(ftdi ? "FTDI" : "STM");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        QStringList arguments{"--sysfs", folder.path(), "--lifetime", "60"};
+        if (ftdi)
+            arguments << "--bridge"
+                      << "ftdi"
+                      << "--signature"
+                      << "1E9746";
+        else
+            arguments << "--serial"
+                      << "A1B2C3D4E5F6";
+        TDevSim devsim(arguments);
+        ASSERT_TRUE(devsim.WaitForLines(3));
+        const QStringList settings = devsim.Units().mid(0, 2);
+        EXPECT_EQ(settings, (QStringList{"SysfsRoot=" + folder.path() + "/sys",
+                                         "DeviceNodeRoot=" + folder.path() + "/dev"}));
+        SetDevicePlatform({folder.path() + "/sys", folder.path() + "/dev", QString()});
+        DeviceDiscovery::SetSerialModelTable(
+            DeviceDiscovery::ParseSerialModelTable("A1B2C3D4E5F6:Kavrel Sarvu B"));
+        TDeviceInfo info;
+        EXPECT_EQ(TDeviceLink().FindDevice(info), dlOk);
+        EXPECT_TRUE(info.Found);
+        EXPECT_EQ(info.Model, ftdi ? "Kavrel Telmo" : "Kavrel Sarvu");
+        EXPECT_EQ(ComPortNode(info.ComPort), folder.path() + (ftdi ? "/dev/ttyUSB0" : "/dev/ttyACM0"));
+        const QByteArray image = ImageRecord("abc");
+        EXPECT_EQ(TDeviceLink().UploadDeviceData(info, reinterpret_cast<const uint8_t*>(image.constData()),
+                                                 false, image.size()),
+                  dlOk);
+        ASSERT_TRUE(devsim.WaitForLines(ftdi ? 6 : 5));
+        EXPECT_EQ(devsim.Units().mid(2).last(), "record 230400 " + image.toHex());
+        DeviceDiscovery::SetSerialModelTable({});
+    }
+    SetDevicePlatform(previous);
 }
 
 } // namespace

@@ -191,17 +191,41 @@ TEST_F(DeviceDiscoveryTest, HeldFtdiPortFailsTheFirstProbeStep) {
     EXPECT_TRUE(Find().Found); // free again
 }
 
-TEST_F(DeviceDiscoveryTest, PortWithoutFriendlyNameBeforeTheDeviceEndsTheSearch) {
-    Tree.AddPort({"ttyACM0", "1A86", "7523", "", "USB Serial", QString(), false}); // no device node
-    Tree.AddPort({"ttyACM1", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort"});
-    const TDeviceInfo info = Find(dlDevicePropertyError);
-    EXPECT_NE(info.ErrorCode, 0u);
-    EXPECT_EQ(info.Bridge, "Unknown");
-}
+// A port whose name cannot be read, before the device or instead of it, is passed over.
+TEST_F(DeviceDiscoveryTest, PortWithoutAReadableNameIsPassedOver) {
+    const struct {
+        const char* Name;
+        TFakeUsbPort Odd;
+    } cases[] = {
+        {"no device node", {"ttyACM0", "1A86", "7523", "", "USB Serial", QString(), false}},
+        {"an STM port without a device node", {"ttyACM0", "0483", "5740", SarvuSerial, "", QString(), false}},
+        {"a name longer than its room", {"ttyACM0", "1A86", "7523", "", QString(260, 'x')}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeSysfs tree;
+        SetDevicePlatform({tree.Sysfs(), tree.Nodes(), QString()});
+        tree.AddPort(c.Odd);
+        tree.AddPort({"ttyACM1", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort"});
+        const TDeviceInfo info = Find();
+        EXPECT_TRUE(info.Found);
+        EXPECT_EQ(info.Board, "KVLRB-MBR002-R-01");
+        EXPECT_EQ(ComPortNode(info.ComPort), tree.NodeOf("ttyACM1"));
 
-TEST_F(DeviceDiscoveryTest, FriendlyNameTooLongForItsRoomIsAPropertyError) {
-    Tree.AddPort({"ttyACM0", "0483", "5740", RuvoSerial, QString(260, 'x')});
-    EXPECT_EQ(Find(dlDevicePropertyError).ErrorCode, ErrorInsufficientBuffer);
+        // Alone it is no device at all.
+        TFakeSysfs alone;
+        SetDevicePlatform({alone.Sysfs(), alone.Nodes(), QString()});
+        alone.AddPort(c.Odd);
+        EXPECT_EQ(Find().Bridge, "Unknown");
+    }
+    // Without the tty class the USB devices stand in, named by their product strings: one without
+    // a product string does not end the search either.
+    SetDevicePlatform({Tree.Sysfs(), Tree.Nodes(), QString()});
+    Tree.AddPort({"ttyUSB0", "0403", "6001", "A50285BI", ""});
+    Tree.AddPort({"ttyACM0", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort"});
+    Tree.RemoveTtyClass();
+    TDeviceInfo info;
+    EXPECT_THROW(TDeviceLink().FindDevice(info), TPortNumberError); // the STM device was reached
 }
 
 TEST_F(DeviceDiscoveryTest, WithoutTheTtyClassTheUsbDevicesAreListedAndWithoutBothNothing) {

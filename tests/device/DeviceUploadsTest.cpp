@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -138,16 +139,22 @@ protected:
         SetDevicePlatform(FPreviousPlatform);
     }
 
-    // A simulated device on an STM port of a fresh tree, found by the device search.
-    void Start(TSimOptions options) {
+    // A simulated device on an STM port (or an FTDI one) of a fresh tree, found by the device search.
+    void Start(TSimOptions options, bool ftdi = false) {
         options.LifetimeMs = 60000;
+        if (ftdi)
+            options.Signature = QByteArray::fromHex("1E9746");
         Sim = std::make_unique<TDeviceSimulator>(std::move(options));
         Tree = std::make_unique<TFakeSysfs>();
-        Tree->AddPort({"ttyACM0", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort", Sim->PortPath()});
+        if (ftdi)
+            Tree->AddPort({"ttyUSB0", "0403", "6015", "DK0ABCDE", "Kavrel Telmo", Sim->PortPath()});
+        else
+            Tree->AddPort({"ttyACM0", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort", Sim->PortPath()});
         SetDevicePlatform({Tree->Sysfs(), Tree->Nodes(), QString()});
         ASSERT_EQ(TDeviceLink().FindDevice(FFound), dlOk);
         ASSERT_FALSE(FFound.UsbDevice.IsEmpty());
     }
+    QString FoundTty() const { return QFileInfo(ComPortNode(FFound.ComPort)).fileName(); }
     // The found device's record with the model, board and microcontroller of a test.
     TDeviceInfo Attached(const char* model, const char* board, const char* mcu) {
         TDeviceInfo info = Device(model, board, mcu, FFound.ComPort);
@@ -279,12 +286,22 @@ TEST_F(DeviceUploadsTest, RepliesDecideBetweenNextRecordResendAndGivingUp) {
          {0x22, 0x22, 0x22, 0x11},
          dlOk,
          {RecordA, RecordA, RecordA, RecordA, RecordB, RecordC}},
-        {"data: a stray byte moves on and keeps the count",
+        // A byte the link does not know takes nothing: the record goes again, within the same limit.
+        {"data: an unknown byte counts as a refusal",
          false,
-         {0x22, 0x22, 0x55, 0x22, 0x22},
+         {0x22, 0x22, 0x55, 0x22},
          dlRetriesExhausted,
-         {RecordA, RecordA, RecordA, RecordB, RecordB}},
-        {"data: stray bytes alone go through", false, {0x55, 0x00, 0x33}, dlOk, {RecordA, RecordB, RecordC}},
+         {RecordA, RecordA, RecordA, RecordA}},
+        {"data: unknown bytes, then taken",
+         false,
+         {0x55, 0x00, 0x44, 0x11},
+         dlOk,
+         {RecordA, RecordA, RecordA, RecordA, RecordB, RecordC}},
+        {"data: a device that answers every record with 0x33 takes nothing",
+         false,
+         {0x33, 0x33, 0x33, 0x33},
+         dlRetriesExhausted,
+         {RecordA, RecordA, RecordA, RecordA}},
         {"firmware: no reply", true, {0x11, silent}, dlNoReply, {RecordA, RecordB}},
         {"data: no reply", false, {silent}, dlNoReply, {RecordA}},
     };
@@ -321,8 +338,7 @@ TEST_F(DeviceUploadsTest, EmptyImageStillOpensThePortAndSendsNoRecord) {
     Start({});
     WriteImage("flash/kvrsarvua.enc", "\r\n");
     WriteImage("base/kvrtelmoen.enc", "no hexadecimal here");
-    // Each upload waits until the device has seen the opens of the one before: two opens with nothing
-    // read between them look like one to it, and it would still wait for records.
+    // Each upload waits until the device has seen the opens of the one before.
     EXPECT_EQ(Link().UpdateFirmware(Attached("Kavrel Sarvu", "Kavrel Sarvu A", "")), dlOk);
     ASSERT_TRUE(Sim->WaitForOpens(1, DeviceWait));
     EXPECT_EQ(Link().UploadDeviceData(Attached("Kavrel Telmo", "", "x32D4"), nullptr, true, 0), dlOk);
@@ -354,6 +370,13 @@ TEST_F(DeviceUploadsTest, RecordThatBeginsLikeAFrameIsTakenAsARecord) {
          false,
          {CommandDataMode}},
         {"firmware after the firmware-mode frame", "Kavrel Telmo", "", "x64D4", true, {CommandFirmwareMode}},
+        // No mode frame before it: the device waits for a command, and the record is none.
+        {"the first record of a firmware without a mode frame",
+         "Kavrel Ruvo",
+         "KVLRB-MBR001-R-01",
+         "",
+         true,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -361,6 +384,7 @@ TEST_F(DeviceUploadsTest, RecordThatBeginsLikeAFrameIsTakenAsARecord) {
         const TDeviceInfo info = Attached(c.Model, c.Board, c.Mcu);
         WriteImage("base/kvrruvo.enc", (record + RecordC).toHex());
         WriteImage("flash/kvrtelmoen.enc", (record + RecordC).toHex());
+        WriteImage("flash/kvru_mbr001_r_01.enc", (record + RecordC).toHex());
         EXPECT_EQ(c.Firmware ? Link().UpdateFirmware(info) : Link().UploadDeviceData(info, nullptr, true, 0),
                   dlOk);
         EXPECT_EQ(Sim->FrameOpcodes(), c.Frames);
@@ -380,16 +404,16 @@ TEST_F(DeviceUploadsTest, UploadGoesOnlyToTheDeviceThatTheSearchFound) {
         {"a device of another maker on the node",
          {"ttyACM0", "1199", "9071", "", "Modem"},
          true,
-         dlPortUnavailable},
+         dlDeviceChanged},
         {"another board of the same model on the node",
          {"ttyACM0", "0483", "5740", "A1B2C3D4E5F6", "STM32 Virtual ComPort"},
          true,
-         dlPortUnavailable},
+         dlDeviceChanged},
         {"a device with the same ids and serial number at another place on the bus",
          {"ttyACM0", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort"},
          true,
-         dlPortUnavailable},
-        {"nothing on the node", {}, true, dlPortUnavailable},
+         dlDeviceChanged},
+        {"nothing on the node", {}, true, dlDeviceChanged},
         {"the device plugged in again at its place", {}, false, dlOk},
     };
     for (const auto& c : cases) {
@@ -420,6 +444,56 @@ TEST_F(DeviceUploadsTest, UploadGoesOnlyToTheDeviceThatTheSearchFound) {
             EXPECT_EQ(Sim->Records(), (std::vector<QByteArray>{RecordA, RecordA, RecordA}));
         else
             EXPECT_TRUE(Sim->Units().empty());
+    }
+}
+
+// sysfs tells of a tty by its name, the upload opens the node by its path. When the node leads to
+// another device than the tty that sysfs gives the found device (a node folder of its own, changed
+// after the search, or changed between the two opens of a database upload), the port is closed
+// unwritten and the upload refused.
+TEST_F(DeviceUploadsTest, NodeThatLeadsElsewhereThanSysfsTellsIsClosedUnwritten) {
+    for (const bool ftdi : {false, true}) {
+        SCOPED_TRACE(ftdi ? "FTDI" : "STM");
+        Start({}, ftdi);
+        const TDeviceInfo found =
+            ftdi ? Attached("Kavrel Telmo", "", "x128A4") : Attached("Kavrel Ruvo", "KVLRB-MBR001-R-01", "");
+        WriteImage(ftdi ? "flash/kvrtelmo128en.enc" : "flash/kvru_mbr001_r_01.enc", RecordA.toHex());
+        WriteImage(ftdi ? "base/kvrtelmoen.enc" : "base/kvrruvo.enc", RecordA.toHex());
+        const QByteArray image = RecordA;
+        const auto uploads = [&] {
+            return std::vector<DeviceLinkResult>{
+                Link().UpdateFirmware(found), Link().UploadDeviceData(found, nullptr, true, 0),
+                Link().UploadDeviceData(found, reinterpret_cast<const uint8_t*>(image.constData()), false,
+                                        image.size())};
+        };
+        const std::vector<DeviceLinkResult> refused(3, dlDeviceChanged);
+
+        TDeviceSimulator other;
+        const QString tty = FoundTty();
+        const std::vector<uint8_t> probe = Sim->FrameOpcodes(); // the FTDI search's identify frame
+        Tree->RepointNode(tty, other.PortPath());
+        EXPECT_EQ(uploads(), refused);
+        EXPECT_TRUE(other.Units().empty());
+        EXPECT_TRUE(Sim->Records().empty());
+        EXPECT_EQ(Sim->FrameOpcodes(), probe);
+
+        // The node leads to the device again: the uploads go through.
+        Tree->RepointNode(tty, Sim->PortPath());
+        EXPECT_EQ(uploads(), std::vector<DeviceLinkResult>(3, dlOk));
+        EXPECT_EQ(Sim->Records(), (std::vector<QByteArray>{RecordA, RecordA, RecordA}));
+
+        // Between the data-mode frame and the records.
+        std::vector<uint8_t> frames = Sim->FrameOpcodes();
+        TDeviceLinkTimings swap{ReadTimeout, [&] {
+                                    EXPECT_TRUE(Sim->WaitForFrames(frames.size() + 1, DeviceWait));
+                                    Tree->RepointNode(tty, other.PortPath());
+                                }};
+        EXPECT_EQ(TDeviceLink({&Memo, &Progress, &Language}, swap).UploadDeviceData(found, nullptr, true, 0),
+                  dlDeviceChanged);
+        EXPECT_TRUE(other.Units().empty());
+        EXPECT_EQ(Sim->Records().size(), 3u);
+        frames.push_back(CommandDataMode);
+        EXPECT_EQ(Sim->FrameOpcodes(), frames);
     }
 }
 

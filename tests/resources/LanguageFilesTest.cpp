@@ -1,3 +1,4 @@
+#include "core/MessageLists.h"
 #include "platform/base/IniFile.h"
 
 #include <QFile>
@@ -26,7 +27,7 @@ const TFamily kFamilies[] = {
     {"Labels", "lID", 25},          {"Labels", "lepID", 3},
     {"Buttons", "bID", 12},         {"Hints", "hID", 20},
     {"Hints", "hepID", 8},          {"AuxText", "atID", 7},
-    {"ErrorMessages", "erID", 54},  {"ErrorMessages", "erepID", 16},
+    {"ErrorMessages", "erID", ErrorMessageCount},  {"ErrorMessages", "erepID", 16},
     {"WarningMessages", "wID", 19}, {"WarningMessages", "wepID", 8},
 };
 
