@@ -59,6 +59,8 @@ constexpr const char* ActiveButtonStyle = "Tablet Light";
 // The pages in the order of the side bar's buttons, whose "Tag" is the page.
 enum : int { DevicePage = 0, ComplexPage = 1, SettingsPage = 2, HelpPage = 3 };
 constexpr int NavigationButtonHeight = 150;
+// The side-bar styles keep a border of this width above and below each button for its focus frame.
+constexpr int NavigationFocusFrameWidth = 2;
 // A complex's caption in the icon lists wraps at this width: a few words a line, and the narrowest
 // list at the minimum window size still holds one whole item.
 constexpr int IconTextWidth = 140;
@@ -364,10 +366,10 @@ void TMainForm::InitNavigationButtons() {
 void TMainForm::StyleNavigationButton(QPushButton* button, const QString& styleName) {
     SetControlStyle(button, styleName);
     // A style sheet's own heights replace the button's: the side-bar height is set in the sheet too,
-    // without vertical padding, which would add to it.
+    // without vertical padding and less the focus frame's borders, which add to it.
     QString rules =
         QString("QPushButton { padding-top: 0; padding-bottom: 0; min-height: %1px; max-height: %1px; }")
-            .arg(NavigationButtonHeight);
+            .arg(NavigationButtonHeight - 2 * NavigationFocusFrameWidth);
     if (button->property("LeftAligned").toBool())
         rules += "\nQPushButton { text-align: left; padding-left: 12px; }";
     button->setStyleSheet(button->styleSheet() + "\n" + rules);
