@@ -10,6 +10,7 @@
 
 #include <QDesktopServices>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
 
@@ -27,6 +28,9 @@ TAboutForm::TAboutForm(QWidget* parent, const TProductSettings& product)
     FMakerWebAddress = product.MakerWebAddress;
     ui->LabelURL->setText(FMakerWebAddress);
     ui->LabelURL->setCursor(Qt::PointingHandCursor);
+    // The address is a stop of the keyboard's round too, marked while it has the focus, and Return
+    // opens it as a click does.
+    ui->LabelURL->setFocusPolicy(Qt::StrongFocus);
     ui->LabelURL->installEventFilter(this);
     connect(ui->btnOK, &QPushButton::clicked, this, &TAboutForm::btnOKClick);
     if (const auto version = ReadFileVersion(ExecutableFilePath()))
@@ -51,6 +55,13 @@ bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->LabelURL && event->type() == QEvent::MouseButtonRelease) {
         LabelURLClick();
         return true;
+    }
+    if (watched == ui->LabelURL && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            LabelURLClick();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -23,18 +23,19 @@
 #include "platform/base/IniFile.h"
 #include "platform/base/VersionInfo.h"
 #include "platform/deviceio/UsbDeviceList.h"
+#include "platform/widgets/AccessibleNames.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDropFilter.h"
 #include "platform/widgets/GridLines.h"
 #include "platform/widgets/Handlers.h"
 #include "platform/widgets/IconTexts.h"
+#include "platform/widgets/ItemKeys.h"
 #include "platform/widgets/PlainText.h"
 #include "platform/widgets/Styles.h"
 
 #include "ui_MainForm.h"
 
 #include <QCloseEvent>
-#include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -58,6 +59,8 @@ constexpr const char* ActiveButtonStyle = "Tablet Light";
 // The pages in the order of the side bar's buttons, whose "Tag" is the page.
 enum : int { DevicePage = 0, ComplexPage = 1, SettingsPage = 2, HelpPage = 3 };
 constexpr int NavigationButtonHeight = 150;
+// The side-bar styles keep a border of this width above and below each button for its focus frame.
+constexpr int NavigationFocusFrameWidth = 2;
 // A complex's caption in the icon lists wraps at this width: a few words a line, and the narrowest
 // list at the minimum window size still holds one whole item.
 constexpr int IconTextWidth = 140;
@@ -94,6 +97,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     for (QToolButton* button : findChildren<QToolButton*>())
         if (button->icon().isNull())
             button->setIcon(ButtonIcon(button->objectName()));
+    NameIconButtonsByToolTip(this);
     ui->MenuVirtualImage->setPixmap(QIcon(":/images/menu.svg").pixmap(32, 32));
     ui->MenuVirtualImage->installEventFilter(this);
     ui->SearchVirtualImage->setPixmap(QIcon(":/images/search.svg").pixmap(24, 24));
@@ -138,6 +142,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     // Program library. Key presses reach the tree's handlers through eventFilter.
     connect(ui->cboxListOfSections, &QComboBox::currentIndexChanged, this,
             Guarded([this] { cboxListOfSectionsChange(); }));
+    // Return adds the program as a double-click does. Watched before the window's own filter is
+    // installed, so that filter sees the key first and describes the program as for any key.
+    WatchItemKeys(ui->DBTreeView, {.Activated = Guarded([this] { DBTreeViewDblClick(); })});
     // Clicks reach the tree's click handler through eventFilter too.
     ui->DBTreeView->installEventFilter(this);
     ui->DBTreeView->viewport()->installEventFilter(this);
@@ -152,6 +159,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     connect(ui->btnCreateComplex, &QToolButton::clicked, this, Guarded([this] { btnCreateComplexClick(); }));
     connect(ui->lvCurrentComplex, &QTreeWidget::itemClicked, this,
             Guarded([this] { lvCurrentComplexClick(); }));
+    WatchItemKeys(ui->lvCurrentComplex, {.Clicked = Guarded([this] { lvCurrentComplexClick(); }),
+                                         .Activated = Guarded([this] { lvCurrentComplexClick(); })});
     connect(ui->btnMoveProgramInComplexUp, &QToolButton::clicked, this,
             Guarded([this] { btnMoveProgramInComplexUpClick(); }));
     connect(ui->btnMoveProgramInComplexDown, &QToolButton::clicked, this,
@@ -168,8 +177,17 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
         RunGuarded([&] { lvT2UserComplexesEdited(item, text); });
     });
     ui->lvT2UserComplexes->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui->lvT2UserComplexes, &QWidget::customContextMenuRequested, this,
-            Guarded([this] { lvT2UserComplexesContextPopup(QCursor::pos()); }));
+    // The mouse's menu opens where it was asked for; the keyboard's (below) at the current item.
+    connect(ui->lvT2UserComplexes, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        RunGuarded(
+            [&] { lvT2UserComplexesContextPopup(ui->lvT2UserComplexes->viewport()->mapToGlobal(pos)); });
+    });
+    WatchItemKeys(ui->lvT2UserComplexes, {.Activated = Guarded([this] { lvT2UserComplexesDblClick(); }),
+                                          .Rename = Guarded([this] { popupUserComplexesRenameClick(); }),
+                                          .Delete = Guarded([this] { btnDeleteUserComplexClick(); }),
+                                          .ContextMenu = [this](const QPoint& pos) {
+                                              RunGuarded([&] { lvT2UserComplexesContextPopup(pos); });
+                                          }});
     if (QAction* item = PopupMenuUserComplexes->findChild<QAction*>("PopupMenuItemExport"))
         PopupMenuUserComplexes->insertSeparator(item);
     const std::pair<const char*, void (TMainForm::*)()> menuItems[] = {
@@ -192,6 +210,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
 
     connect(ui->lvT1UserComplexes, &QListWidget::itemClicked, this,
             Guarded([this] { lvT1UserComplexesClick(); }));
+    WatchItemKeys(ui->lvT1UserComplexes, {.Clicked = Guarded([this] { lvT1UserComplexesClick(); }),
+                                          .Activated = Guarded([this] { lvT1UserComplexesDblClick(); })});
+    // A click is all the lists below have: Return does what it does.
+    WatchItemKeys(ui->lvDeviceComplexes, {.Clicked = Guarded([this] { lvDeviceComplexesClick(); }),
+                                          .Activated = Guarded([this] { lvDeviceComplexesClick(); })});
     connect(ui->lvT1UserComplexes, &QListWidget::itemDoubleClicked, this,
             Guarded([this] { lvT1UserComplexesDblClick(); }));
     connect(ui->lvDeviceComplexes, &QListWidget::itemClicked, this,
@@ -335,16 +358,18 @@ void TMainForm::InitNavigationButtons() {
         button->setProperty("LeftAligned", true);
         StyleNavigationButton(button, ControlStyleName(button));
         button->setText(button->toolTip());
+        // The compact side bar shows the icons alone.
+        button->setAccessibleName(button->toolTip());
     }
 }
 
 void TMainForm::StyleNavigationButton(QPushButton* button, const QString& styleName) {
     SetControlStyle(button, styleName);
     // A style sheet's own heights replace the button's: the side-bar height is set in the sheet too,
-    // without vertical padding, which would add to it.
+    // without vertical padding and less the focus frame's borders, which add to it.
     QString rules =
         QString("QPushButton { padding-top: 0; padding-bottom: 0; min-height: %1px; max-height: %1px; }")
-            .arg(NavigationButtonHeight);
+            .arg(NavigationButtonHeight - 2 * NavigationFocusFrameWidth);
     if (button->property("LeftAligned").toBool())
         rules += "\nQPushButton { text-align: left; padding-left: 12px; }";
     button->setStyleSheet(button->styleSheet() + "\n" + rules);
@@ -569,7 +594,8 @@ void TMainForm::btnSettingsTestButtonClick() {
 // ---- update check ----
 
 void TMainForm::btnDownloadUpdateClick() {
-    UpdateCheck::CheckForUpdate(FProduct, ui->SettingsMemo, ui->btnInstallUpdate);
+    UpdateCheck::CheckForUpdate(FProduct, ui->SettingsMemo, ui->btnInstallUpdate,
+                                ui->InstallUpdateProgressBar);
 }
 
 void TMainForm::btnInstallUpdateClick() {

@@ -92,8 +92,8 @@ public:
     void btnSettingsTestButtonClick();
 
     // Update check. The form has no HTTP client of its own and so no work handlers: none of its
-    // requests would ever run them, and the check's own client reports no progress, so the progress
-    // bar and the activity indicator stay still during a check.
+    // requests would ever run them. The check's own client reports no progress: its progress bar
+    // only runs without end while the request is out.
     void btnDownloadUpdateClick();
     void btnInstallUpdateClick();
 

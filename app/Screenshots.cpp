@@ -3,18 +3,23 @@
 // with that complex on the list for the device.
 // Run it as the program runs, with the working folder as current folder:
 //   kavrel-screenshots OUTPUT_FOLDER
-// It writes OUTPUT_FOLDER/main-window.png and OUTPUT_FOLDER/complex-page.png.
+// It writes OUTPUT_FOLDER/main-window.png and OUTPUT_FOLDER/complex-page.png. The program's files
+// (languages, help pages, product.ini, the executable for its version) come from the folder of this
+// tool; the pictures are always in English, whatever language was saved there.
 #include "app/AboutForm.h"
 #include "app/Application.h"
 #include "app/MainForm.h"
 #include "core/AppPaths.h"
 #include "core/UnitGlobals.h"
 #include "library/EditProgramForm.h"
+#include "platform/base/IniFile.h"
 
 #include "ui_MainForm.h"
 
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -52,6 +57,22 @@ void BuildAComplex(Ui::TMainForm& ui, TMainForm& window) {
     ui.ComplexNameEdit->setText("Evening");
 }
 
+// A folder of the program's own files with settings of its own: the saved settings.ini is neither
+// read nor changed.
+bool PrepareProgramFolder(const QDir& from, const QDir& to) {
+    bool ok = QFile::copy(from.filePath("product.ini"), to.filePath("product.ini"));
+    for (const QString& folder : {QString("languages"), QString("help")}) {
+        ok = to.mkpath(folder) && ok;
+        const QDir source(from.filePath(folder));
+        for (const QString& file : source.entryList(QDir::Files))
+            ok = QFile::copy(source.filePath(file), to.filePath(folder + "/" + file)) && ok;
+    }
+    // The executable only tells its version.
+    QFile::link(from.absoluteFilePath("KavrelUtility"), to.filePath("KavrelUtility"));
+    TIniFile(to.filePath("settings.ini")).WriteString("Settings", "Language", "English");
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -63,8 +84,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
-    // The program's own executable beside this one: its version shows in the status bar.
-    SetExecutableFilePath(QCoreApplication::applicationDirPath() + "/KavrelUtility");
+    const QDir programFiles(QCoreApplication::applicationDirPath());
+    const QTemporaryDir programFolder;
+    if (!programFolder.isValid() || !PrepareProgramFolder(programFiles, QDir(programFolder.path()))) {
+        std::fprintf(stderr, "kavrel-screenshots: cannot copy the program's files from %s\n",
+                     qPrintable(programFiles.path()));
+        return 1;
+    }
+    // The program's own executable: its version shows in the status bar.
+    SetExecutableFilePath(QDir(programFolder.path()).filePath("KavrelUtility"));
     TMainForm window;
     TAboutForm about(&window, window.Product());
     TEditProgramForm editor(&window, window.Product());

@@ -6,8 +6,8 @@
 #include "library/IntegerText.h"
 #include "platform/base/HttpClient.h"
 #include "platform/base/VersionInfo.h"
+#include "platform/widgets/BusyWait.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -103,14 +103,17 @@ QString BuildDataUrl(const TProductSettings& product) {
     return url + "/files/applicationBuildData.txt";
 }
 
-void CheckForUpdate(const TProductSettings& product, QPlainTextEdit* memo, QPushButton* installButton) {
+void CheckForUpdate(const TProductSettings& product, QPlainTextEdit* memo, QPushButton* installButton,
+                    QProgressBar* busyBar) {
     installButton->setEnabled(false);
-    THttpClient client({product.UpdateCaFile});
+    THttpClient client({product.UpdateCaFile, CheckConnectTimeLimitMs, CheckTimeLimitMs, product.CodePage});
     const int localBuildNumber = LocalBuildNumber(ExecutableFilePath());
-    // The window repaints once; it then blocks until the request ends.
-    QCoreApplication::processEvents();
-    const TUpdateOutcome outcome =
-        DecideUpdate(localBuildNumber, [&] { return client.Get(BuildDataUrl(product)); });
+    const TUpdateOutcome outcome = DecideUpdate(localBuildNumber, [&] {
+        // The window goes on painting and shows that it is busy, but takes no input meanwhile.
+        QString text;
+        RunBusy([&] { text = client.Get(BuildDataUrl(product)); }, busyBar);
+        return text;
+    });
     if (outcome.MemoLine)
         memo->appendPlainText(*outcome.MemoLine);
     installButton->setEnabled(outcome.NewerBuild);

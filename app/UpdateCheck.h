@@ -8,6 +8,7 @@
 struct TFileVersion;
 struct TProductSettings;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace UpdateCheck {
@@ -39,9 +40,15 @@ TUpdateOutcome DecideUpdate(int localBuildNumber, const std::function<QString()>
 // https://<host>[:<port>]/files/applicationBuildData.txt
 QString BuildDataUrl(const TProductSettings& product);
 
+// A check never takes longer than this, setting up the connection included.
+inline constexpr long CheckTimeLimitMs = 15000;
+inline constexpr long CheckConnectTimeLimitMs = 10000;
+
 // The whole check of the Settings page: the button is disabled first and enabled for a newer build;
-// the result line goes to the memo.
-void CheckForUpdate(const TProductSettings& product, QPlainTextEdit* memo, QPushButton* installButton);
+// the result line goes to the memo. While the request runs the window paints, busyBar runs and no
+// input is taken.
+void CheckForUpdate(const TProductSettings& product, QPlainTextEdit* memo, QPushButton* installButton,
+                    QProgressBar* busyBar);
 
 // The updater's file name, looked for beside the executable only.
 #ifdef Q_OS_WIN

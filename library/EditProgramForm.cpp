@@ -9,6 +9,7 @@
 #include "core/UnitGlobals.h"
 #include "library/ExportFileChoice.h"
 #include "platform/base/IniFile.h"
+#include "platform/widgets/AccessibleNames.h"
 #include "platform/widgets/DataSource.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/Handlers.h"
@@ -114,6 +115,7 @@ TEditProgramForm::TEditProgramForm(QWidget* parent, const TProductSettings& prod
     SetControlStyle(this, "Windows");
     for (QToolButton* button : findChildren<QToolButton*>())
         button->setIcon(ButtonIcon(button->objectName()));
+    NameIconButtonsByToolTip(this);
 
     DataSource = new TDataSource(FDTable, this);
     DataSource->setObjectName("DataSource");

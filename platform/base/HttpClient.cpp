@@ -1,7 +1,13 @@
 #include "platform/base/HttpClient.h"
 
+#include "platform/base/CodePage.h"
+
+#include <QList>
+#include <QStringDecoder>
+
 #include <curl/curl.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -30,12 +36,53 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target) {
     return bytes;
 }
 
+// The charset parameter of a Content-Type value, without quotes; empty without one.
+QByteArray CharsetOf(const QByteArray& contentType) {
+    const QList<QByteArray> parts = contentType.split(';');
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const qsizetype equals = parts[i].indexOf('=');
+        if (equals < 0 || parts[i].left(equals).trimmed().toLower() != "charset")
+            continue;
+        QByteArray value = parts[i].mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2).trimmed();
+        return value;
+    }
+    return {};
+}
+
+std::optional<QString> StrictUtf8(const QByteArray& body) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(body);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
 void Check(CURLcode code) {
     if (code != CURLE_OK)
         throw THttpError(std::string("HTTP client setup failed: ") + curl_easy_strerror(code));
 }
 
 } // namespace
+
+QString DecodeReplyText(const QByteArray& body, const QByteArray& contentType,
+                        const QString& fallbackCodePage) {
+    const QByteArray charset = CharsetOf(contentType);
+    if (!charset.isEmpty()) {
+        const QByteArray name = charset.toLower();
+        if (name == "utf-8" || name == "utf8")
+            return QString::fromUtf8(body);
+        try {
+            return TCodePage(QString::fromLatin1(charset)).ToUnicode(body);
+        } catch (const std::runtime_error&) {
+            // A charset that the system does not know: read as if none were named.
+        }
+    }
+    if (const std::optional<QString> text = StrictUtf8(body))
+        return *text;
+    return TCodePage(fallbackCodePage).ToUnicode(body);
+}
 
 THttpClient::THttpClient(THttpOptions options) : FOptions(std::move(options)), FCurl(nullptr) {
     InitCurlOnce();
@@ -90,5 +137,8 @@ QString THttpClient::Get(const QString& url) {
     // Only a 200 reply carries the body asked for; a redirect's or another status's body is not it.
     if (status != 200)
         throw THttpError("HTTP request failed with status " + std::to_string(status));
-    return QString::fromUtf8(reply.Body);
+    const char* contentType = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
+    return DecodeReplyText(reply.Body, contentType ? QByteArray(contentType) : QByteArray(),
+                           FOptions.FallbackCodePage);
 }

@@ -15,8 +15,14 @@ public:
 struct THttpOptions {
     QString CaFile;                // CA certificates in PEM; empty: the system's store
     long ConnectTimeoutMs = 10000; // to set up the connection
-    long TotalTimeoutMs = 30000;   // for the whole request
+    long TotalTimeoutMs = 30000;   // for the whole request, the connection included
+    QString FallbackCodePage = {}; // of a reply that names no charset and is not UTF-8; empty: the default
 };
+
+// The text of a reply body: in the charset that its Content-Type names; without one (or with one
+// nobody knows) in UTF-8 when the body is valid UTF-8, else in the fallback code page.
+QString DecodeReplyText(const QByteArray& body, const QByteArray& contentType,
+                        const QString& fallbackCodePage);
 
 class THttpClient {
 public:
@@ -25,7 +31,7 @@ public:
     THttpClient(const THttpClient&) = delete;
     THttpClient& operator=(const THttpClient&) = delete;
 
-    // The body of a 200 reply to an HTTPS GET as UTF-8 text; a redirect is not followed.
+    // The body of a 200 reply to an HTTPS GET as text (DecodeReplyText); a redirect is not followed.
     QString Get(const QString& url);
 
     // Larger replies fail rather than fill the memory.

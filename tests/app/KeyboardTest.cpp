@@ -2,15 +2,29 @@
 // each page and the editor, the grid's keys, and the mark of the control the keyboard is on.
 #include "AppFixture.h"
 
+#include "app/AboutForm.h"
 #include "library/EditProgramForm.h"
+#include "tests/fixtures/QueryRows.h"
 
 #include "ui_EditProgramForm.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <ostream>
 
 namespace {
@@ -236,3 +250,366 @@ TEST_F(EditorKeyboard, FocusedToolButtonsAreMarked) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- the keys of the lists and the program tree ----
+
+struct TStep {
+    TStep(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) : Key(key), Modifiers(modifiers) {}
+    explicit TStep(const char* text) : Key(0), Text(text) {}
+    int Key;
+    Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
+    QString Text; // typed instead of a key when not empty
+};
+
+// Two user complexes, both on the device list, and two programs in the complex being built.
+class ListKeys : public Keyboard {
+public:
+    using AppTest::Dialogs;
+    using AppTest::Ui;
+
+protected:
+    void SetUp() override {
+        Keyboard::SetUp();
+        StartShown();
+        AddUserComplex(0, 4, "Morning", {"Alpha", "Beta"});
+        AddUserComplex(1, 7, "Evening", {"Gamma"});
+        Exec("INSERT INTO DeviceComplexes VALUES (0, 4, 'Morning', 2, 20, 40)");
+        Exec("INSERT INTO DeviceComplexes VALUES (1, 7, 'Evening', 1, 10, 20)");
+        Exec("INSERT INTO CurrentComplex VALUES (0, 0, 'Alpha', '[10] 100;.', 1, 10)");
+        Exec("INSERT INTO CurrentComplex VALUES (1, 0, 'Beta', '[10] 200;.', 1, 10)");
+    }
+
+public:
+    void Exec(const QString& sql) { Form->FDConnection2.ExecSQL(sql, {}); }
+
+    void AddUserComplex(int number, int id, const QString& name, const QStringList& programs) {
+        const QString table = "Complex" + QString::number(id);
+        Exec("CREATE TABLE " + table +
+             " (fProgram INTEGER NOT NULL UNIQUE, fHidden INTEGER, fName VARCHAR(300), fFrequencies "
+             "VARCHAR(5000), fQuantityFreq INTEGER, fDuration INTEGER)");
+        for (int i = 0; i < programs.size(); ++i)
+            Exec(QString("INSERT INTO %1 VALUES (%2, 0, '%3', '[10] 100;.', 1, 10)")
+                     .arg(table)
+                     .arg(i)
+                     .arg(programs[i]));
+        Exec(QString("INSERT INTO AllComplexes VALUES (%1, %2, '%3', %4, %5)")
+                 .arg(number)
+                 .arg(id)
+                 .arg(name)
+                 .arg(programs.size())
+                 .arg(10 * programs.size()));
+    }
+
+    QStringList Rows(const QString& sql) { return QueryRows(Form->FDConnection2, sql); }
+    QStringList InfoNames() {
+        QStringList names;
+        for (int i = 0; i < Ui().lvComplexInfo->topLevelItemCount(); ++i)
+            names << Ui().lvComplexInfo->topLevelItem(i)->text(0);
+        return names;
+    }
+    QString DescribedName() { return Ui().ProgramInfoMemo->toPlainText().section('\n', 0, 0); }
+
+    // Enters the page by its side-bar button and gives the view the focus as Tab does: its first item
+    // is then the current one, not yet selected.
+    void Enter(QPushButton* page, QAbstractItemView* view) {
+        QTest::mouseClick(page, Qt::LeftButton);
+        view->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(view->hasFocus());
+        Dialogs->Shown.clear();
+    }
+
+    void Press(const QList<TStep>& steps) {
+        for (const TStep& step : steps) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            if (step.Text.isEmpty())
+                QTest::keyClick(focus, Qt::Key(step.Key), step.Modifiers);
+            else
+                QTest::keyClicks(focus, step.Text);
+        }
+        for (int i = 0; i < 3; ++i) // an edit ends through queued calls
+            QCoreApplication::processEvents();
+    }
+};
+
+struct TListKeyCase {
+    const char* Name;
+    QPushButton* Ui::TMainForm::*Page;
+    const char* View; // the list's or tree's name
+    QList<TStep> Steps;
+    std::function<void(ListKeys&)> Expect;
+    QList<bool> Answers = {}; // to the questions asked
+};
+
+void PrintTo(const TListKeyCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ListKeyTest : public ListKeys, public testing::WithParamInterface<TListKeyCase> {};
+
+TEST_P(ListKeyTest, DoesWhatTheMouseDoes) {
+    const TListKeyCase& c = GetParam();
+    Enter(Ui().*c.Page, Form->findChild<QAbstractItemView*>(c.View));
+    for (bool answer : c.Answers)
+        Dialogs->Answers.enqueue(answer);
+    Press(c.Steps);
+    c.Expect(*this);
+}
+
+const QString AllNames = "SELECT fName FROM AllComplexes ORDER BY fNumber";
+const QString DeviceNames =
+    "SELECT fNumber || ':' || fComplexID || ':' || fName FROM DeviceComplexes ORDER BY fNumber";
+const QString CurrentNames = "SELECT fName FROM CurrentComplex ORDER BY fProgram";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ListKeyTest,
+    testing::Values(
+        TListKeyCase{"DeviceUserComplexesArrowShowsTheComplex",
+                     &Ui::TMainForm::gbtnControlDevice,
+                     "lvT1UserComplexes",
+                     {{Qt::Key_Right}},
+                     [](ListKeys& t) {
+                         EXPECT_EQ(t.InfoNames(), QStringList{"Gamma"});
+                         EXPECT_EQ(t.Ui().lblProgramsQuantityValue->text(), "1");
+                         EXPECT_EQ(t.Rows(DeviceNames), (QStringList{"0:4:Morning", "1:7:Evening"}));
+                     }},
+        TListKeyCase{
+            "DeviceUserComplexesReturnAddsToTheDevice",
+            &Ui::TMainForm::gbtnControlDevice,
+            "lvT1UserComplexes",
+            {{Qt::Key_Right}, {Qt::Key_Return}},
+            [](ListKeys& t) {
+                EXPECT_EQ(t.Rows(DeviceNames), (QStringList{"0:4:Morning", "1:7:Evening", "2:7:Evening"}));
+                EXPECT_EQ(t.Ui().lvDeviceComplexes->count(), 3);
+            }},
+        TListKeyCase{
+            "DeviceUserComplexesKeypadEnterTakesTheCurrentOne",
+            &Ui::TMainForm::gbtnControlDevice,
+            "lvT1UserComplexes",
+            {{Qt::Key_Enter, Qt::KeypadModifier}},
+            [](ListKeys& t) {
+                EXPECT_EQ(t.Rows(DeviceNames), (QStringList{"0:4:Morning", "1:7:Evening", "2:4:Morning"}));
+                EXPECT_EQ(t.InfoNames(), (QStringList{"Alpha", "Beta"}));
+            }},
+        TListKeyCase{"DeviceListArrowShowsTheComplex",
+                     &Ui::TMainForm::gbtnControlDevice,
+                     "lvDeviceComplexes",
+                     {{Qt::Key_Right}},
+                     [](ListKeys& t) {
+                         EXPECT_EQ(t.InfoNames(), QStringList{"Gamma"});
+                         EXPECT_EQ(t.Ui().lblProgramsQuantityValue->text(), "1");
+                     }},
+        TListKeyCase{"ProgramsInComplexArrowShowsTheDescription",
+                     &Ui::TMainForm::gbtnCreateComplex,
+                     "lvCurrentComplex",
+                     {{Qt::Key_Down}},
+                     [](ListKeys& t) { EXPECT_EQ(t.DescribedName(), "Beta"); }},
+        TListKeyCase{"UserComplexesReturnLoadsAfterTheQuestion",
+                     &Ui::TMainForm::gbtnCreateComplex,
+                     "lvT2UserComplexes",
+                     {{Qt::Key_Right}, {Qt::Key_Return}},
+                     [](ListKeys& t) {
+                         EXPECT_EQ(t.Rows(CurrentNames), QStringList{"Gamma"});
+                         EXPECT_EQ(t.Ui().ComplexNameEdit->text(), "Evening");
+                         ASSERT_EQ(t.Dialogs->Shown.size(), 1);
+                         EXPECT_EQ(t.Dialogs->Shown[0].Kind, "question");
+                         EXPECT_EQ(t.Dialogs->Shown[0].Text, WarningMessageList.value(8)); // wID9
+                     },
+                     {true}},
+        TListKeyCase{"UserComplexesF2RenamesTheCurrentOne",
+                     &Ui::TMainForm::gbtnCreateComplex,
+                     "lvT2UserComplexes",
+                     {{Qt::Key_F2}, {Qt::Key_A, Qt::ControlModifier}, TStep("Night"), {Qt::Key_Return}},
+                     [](ListKeys& t) {
+                         EXPECT_EQ(t.Rows(AllNames), (QStringList{"Night", "Evening"}));
+                         EXPECT_TRUE(t.Dialogs->Shown.isEmpty())
+                             << t.Dialogs->Texts().join('\n').toStdString();
+                         EXPECT_TRUE(t.Ui().lvT2UserComplexes->hasFocus());
+                     }},
+        TListKeyCase{"UserComplexesF2RenamesTheChosenOne",
+                     &Ui::TMainForm::gbtnCreateComplex,
+                     "lvT2UserComplexes",
+                     {{Qt::Key_Right},
+                      {Qt::Key_F2},
+                      {Qt::Key_A, Qt::ControlModifier},
+                      TStep("Night"),
+                      {Qt::Key_Return}},
+                     [](ListKeys& t) {
+                         EXPECT_EQ(t.Rows(AllNames), (QStringList{"Morning", "Night"}));
+                     }},
+        TListKeyCase{"UserComplexesDeleteDeletes",
+                     &Ui::TMainForm::gbtnCreateComplex,
+                     "lvT2UserComplexes",
+                     {{Qt::Key_Right}, {Qt::Key_Delete}},
+                     [](ListKeys& t) {
+                         EXPECT_EQ(t.Rows(AllNames), QStringList{"Morning"});
+                         EXPECT_EQ(t.Rows(DeviceNames), QStringList{"0:4:Morning"});
+                         EXPECT_TRUE(
+                             t.Rows("SELECT name FROM sqlite_master WHERE name = 'Complex7'").isEmpty());
+                     }}),
+    [](const testing::TestParamInfo<TListKeyCase>& info) { return std::string(info.param.Name); });
+
+// Return in the program tree adds the program the keyboard is on, as a double-click does.
+TEST_F(ListKeys, ReturnInTheTreeAddsTheCurrentProgram) {
+    QTreeWidget* tree = Ui().DBTreeView;
+    Enter(Ui().gbtnCreateComplex, tree);
+    QTreeWidgetItem* program = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it && !program; ++it)
+        if ((*it)->childCount() == 0 && (*it)->parent())
+            program = *it;
+    ASSERT_NE(program, nullptr);
+    tree->expandAll();
+    tree->selectionModel()->setCurrentIndex(tree->indexFromItem(program), QItemSelectionModel::NoUpdate);
+    Press({{Qt::Key_Return}});
+    EXPECT_EQ(Rows(CurrentNames), (QStringList{"Alpha", "Beta", program->text(0)}));
+    EXPECT_EQ(Ui().lvCurrentComplex->topLevelItemCount(), 3);
+    EXPECT_EQ(DescribedName(), program->text(0)) << "the key describes the program as any key does";
+}
+
+// The menu of the user complexes opens at the item the keyboard is on, from either key.
+TEST_F(ListKeys, MenuKeysOpenTheMenuAtTheCurrentItem) {
+    const struct {
+        const char* Name;
+        TStep Key;
+    } cases[] = {{"Menu", {Qt::Key_Menu}}, {"Shift+F10", {Qt::Key_F10, Qt::ShiftModifier}}};
+    QListWidget* list = Ui().lvT2UserComplexes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Enter(Ui().gbtnCreateComplex, list);
+        Press({{Qt::Key_Right}});
+        QMenu* menu = Form->PopupMenuUserComplexes;
+        ASSERT_FALSE(menu->isVisible());
+        Press({c.Key});
+        ASSERT_TRUE(menu->isVisible());
+        const QRect item(list->viewport()->mapToGlobal(list->visualItemRect(list->item(1)).topLeft()),
+                         list->visualItemRect(list->item(1)).size());
+        // Beside the item, or as near to it as the screen allows.
+        const QRect screen = menu->screen()->geometry();
+        EXPECT_TRUE(menu->y() >= item.top() && menu->y() <= item.bottom() + 1) << menu->y();
+        EXPECT_TRUE((menu->x() >= item.left() && menu->x() <= item.right()) ||
+                    menu->geometry().right() == screen.right())
+            << "menu at " << menu->x() << "," << menu->y() << ", item at " << item.x() << "," << item.y();
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+}
+
+// ---- what the keyboard is on, and names for what shows only an icon ----
+
+double Luminance(QRgb colour) {
+    const auto channel = [](int value) {
+        const double s = value / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) +
+           0.0722 * channel(qBlue(colour));
+}
+
+double Contrast(QRgb a, QRgb b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The pixels of the focused picture that stand out from what the same place shows without the focus
+// at a contrast of 3:1 or more.
+int MarkPixels(const QImage& plain, const QImage& focused) {
+    int marked = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            marked += Contrast(plain.pixel(x, y), focused.pixel(x, y)) >= 3.0;
+    return marked;
+}
+
+TEST_F(Keyboard, TheFocusIsMarkedFromTheStartAtAContrastOfThreeToOne) {
+    StartShown();
+    ASSERT_EQ(FocusName(Form.get()), "gbtnControlDevice") << "the side bar has the keyboard at start";
+    const auto grab = [](QWidget* widget) {
+        QCoreApplication::processEvents();
+        return widget->grab().toImage();
+    };
+    // The button of the page shown, as the window opens; another side-bar button, reached by the
+    // arrow keys; a tool button of the page.
+    const QImage startFocused = grab(Ui().gbtnControlDevice);
+    QTest::keyClick(Ui().gbtnControlDevice, Qt::Key_Down);
+    ASSERT_EQ(FocusName(Form.get()), "gbtnCreateComplex");
+    const QImage otherFocused = grab(Ui().gbtnCreateComplex);
+    const QImage startPlain = grab(Ui().gbtnControlDevice);
+    Ui().btnDeviceComplexMoveUp->setFocus(Qt::TabFocusReason);
+    const QImage toolFocused = grab(Ui().btnDeviceComplexMoveUp);
+    const QImage otherPlain = grab(Ui().gbtnCreateComplex);
+    Ui().DeviceTabMemo->setFocus(Qt::TabFocusReason);
+    const QImage toolPlain = grab(Ui().btnDeviceComplexMoveUp);
+    const struct {
+        const char* Name;
+        const QImage& Plain;
+        const QImage& Focused;
+    } cases[] = {{"page button at start", startPlain, startFocused},
+                 {"other side-bar button", otherPlain, otherFocused},
+                 {"tool button", toolPlain, toolFocused}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(c.Plain.size(), c.Focused.size());
+        // A frame, not a dot: at least as many marked pixels as one side of the control is long.
+        EXPECT_GE(MarkPixels(c.Plain, c.Focused), std::min(c.Plain.width(), c.Plain.height()));
+    }
+}
+
+TEST_F(Keyboard, IconButtonsAreNamedByTheirToolTips) {
+    StartShown();
+    TEditProgramForm editor(Form.get(), Form->Product());
+    int named = 0;
+    for (QWidget* window : {static_cast<QWidget*>(Form.get()), static_cast<QWidget*>(&editor)})
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            // The program's own buttons; Qt's inside its controls (a line edit's clear button) are not.
+            if (button->objectName().isEmpty() || button->icon().isNull() || !button->text().isEmpty())
+                continue;
+            SCOPED_TRACE(button->objectName().toStdString());
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_FALSE(button->toolTip().isEmpty());
+            EXPECT_EQ(accessible->text(QAccessible::Name), button->toolTip());
+            ++named;
+        }
+    EXPECT_GE(named, 20);
+    // The compact side bar shows the icons alone; the buttons keep their names.
+    Form->MenuVirtualImageClick();
+    ASSERT_TRUE(Ui().gbtnSettings->text().isEmpty());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Ui().gbtnSettings)->text(QAccessible::Name),
+              Ui().gbtnSettings->toolTip());
+}
+
+// Records the addresses the program asks the desktop to open.
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Opened;
+public slots:
+    void Open(const QUrl& url) { Opened << url; }
+};
+
+TEST_F(Keyboard, AboutBoxAddressIsReachedByTabAndOpensOnReturn) {
+    StartShown();
+    TUrlRecorder recorder;
+    QDesktopServices::setUrlHandler("https", &recorder, "Open");
+    TAboutForm about(Form.get(), Form->Product());
+    about.show();
+    about.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
+    const QStringList round = Round(&about, Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_TRUE(round.contains("LabelURL")) << round.join(", ").toStdString();
+    for (int i = 0; i < 5 && FocusName(&about) != "LabelURL"; ++i)
+        QTest::keyClick(Focus(&about), Qt::Key_Tab);
+    ASSERT_EQ(FocusName(&about), "LabelURL");
+    QTest::keyClick(Focus(&about), Qt::Key_Return);
+    QDesktopServices::unsetUrlHandler("https");
+    EXPECT_EQ(recorder.Opened, QList<QUrl>{QUrl(Form->Product().MakerWebAddress)});
+    EXPECT_TRUE(about.isVisible()) << "Return on the address opens it and leaves the box open";
+}
+
+} // namespace
+
+#include "KeyboardTest.moc"

@@ -6,14 +6,18 @@
 #include "core/ProductSettings.h"
 #include "fixtures/LocalHttpsServer.h"
 #include "library/IntegerText.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/HttpClient.h"
 #include "platform/base/VersionInfo.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 
 #include <optional>
 
@@ -254,6 +258,109 @@ TEST_F(UpdateWindow, OnlyTheBodyOfA200ReplyIsReadAsOneLine) {
         EXPECT_EQ(server.RequestedPaths(), QStringList{"/files/applicationBuildData.txt"});
     }
     EXPECT_TRUE(elsewhere.RequestedPaths().isEmpty()) << "the redirect was followed";
+}
+
+// Counts the paint events of a control.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        Paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// While the server takes its time the window paints and shows that it is busy, and it takes no
+// input: a click on the side bar and a key typed meanwhile act neither then nor afterwards.
+TEST_F(UpdateWindow, TheWindowPaintsAndTakesNoInputWhileTheServerTakesItsTime) {
+    TLocalHttpsServer server(
+        Server, {{"/files/applicationBuildData.txt", TTestReply::Ok("12341;Later").After(2000)}}, 1);
+    PointAt(server.Port());
+    Form->show();
+    QTest::mouseClick(Ui().gbtnSettings, Qt::LeftButton);
+    ASSERT_EQ(Ui().PageControl->currentIndex(), 2);
+    QProgressBar* bar = Ui().InstallUpdateProgressBar;
+    const int maximum = bar->maximum();
+    TPaintCounter painted(bar);
+    struct {
+        bool During = false; // the timer ran while the check was still out
+        bool BusyCursor = false;
+        bool BarRuns = false;
+        int Paints = 0;
+    } seen;
+    QTimer::singleShot(200, [&] {
+        seen.During = MemoLines().isEmpty();
+        seen.BusyCursor =
+            QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        seen.BarRuns = bar->maximum() == 0;
+        painted.Paints = 0;
+        bar->update();
+        QTest::mouseClick(Ui().gbtnControlDevice, Qt::LeftButton);
+        QTest::keyClick(Ui().cboxProgramLanguage, Qt::Key_Down);
+        QTimer::singleShot(500, [&] { seen.Paints = MemoLines().isEmpty() ? painted.Paints : -1; });
+    });
+    QTest::mouseClick(Ui().btnDownloadUpdate, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seen.During) << "the window took no event during the check";
+    EXPECT_TRUE(seen.BusyCursor);
+    EXPECT_TRUE(seen.BarRuns);
+    EXPECT_GT(seen.Paints, 0) << "no paint while the check was out";
+    EXPECT_EQ(MemoLines(), QStringList{English("WarningMessages", "wID12") + "Later"});
+    EXPECT_TRUE(Ui().btnInstallUpdate->isEnabled());
+    EXPECT_EQ(Ui().PageControl->currentIndex(), 2) << "a click made during the check acted";
+    EXPECT_EQ(Ui().cboxProgramLanguage->currentIndex(), 1) << "a key typed during the check acted";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(bar->maximum(), maximum);
+}
+
+// A server that takes the request and never answers holds the check no longer than its limit, the
+// connection's set-up included.
+TEST_F(UpdateWindow, ACheckEndsWithinItsTimeLimit) {
+    TLocalHttpsServer server(Server, {{"/files/applicationBuildData.txt", TTestReply::Never()}}, 1, 60000);
+    PointAt(server.Port());
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseClick(Ui().btnDownloadUpdate, Qt::LeftButton);
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_EQ(MemoLines(), QStringList{English("ErrorMessages", "erID37")});
+    EXPECT_EQ(server.RequestedPaths(), QStringList{"/files/applicationBuildData.txt"});
+    EXPECT_GE(elapsed, CheckTimeLimitMs / 2) << "the check gave up before its limit";
+    // Generous for a loaded machine, yet well below a limit of 30 s.
+    EXPECT_LT(elapsed, CheckTimeLimitMs + 8000);
+    EXPECT_LE(CheckTimeLimitMs, 15000);
+}
+
+// The build data's text in the charset its reply names; without one, UTF-8 when it is valid UTF-8,
+// else the product's code page.
+TEST_F(UpdateWindow, TheReplyIsReadInItsCharset) {
+    const QString info = QString::fromUtf8("Нова версія");
+    const QByteArray cp1251 = "12341;" + TCodePage("windows-1251").FromUnicode(info);
+    const QByteArray utf8 = "12341;" + info.toUtf8();
+    const QString newer = English("WarningMessages", "wID12");
+    const struct {
+        const char* Name;
+        QByteArray Body;
+        QByteArray ContentType;
+    } cases[] = {
+        {"windows-1251 named", cp1251, "text/plain; charset=windows-1251"},
+        {"named in quotes and capitals", cp1251, "text/plain; Charset=\"WINDOWS-1251\""},
+        {"windows-1251 without a charset", cp1251, "text/plain"},
+        {"windows-1251 without a type", cp1251, ""},
+        {"UTF-8 without a charset", utf8, "text/plain"},
+        {"UTF-8 named", utf8, "text/plain; charset=utf-8"},
+        {"a charset nobody knows, UTF-8", utf8, "text/plain; charset=x-unknown-kavrel"},
+        {"a charset nobody knows, windows-1251", cp1251, "text/plain; charset=x-unknown-kavrel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLocalHttpsServer server(
+            Server, {{"/files/applicationBuildData.txt", TTestReply::Ok(c.Body).Typed(c.ContentType)}}, 1);
+        PointAt(server.Port());
+        Ui().SettingsMemo->clear();
+        QTest::mouseClick(Ui().btnDownloadUpdate, Qt::LeftButton);
+        EXPECT_EQ(MemoLines(), QStringList{newer + info});
+    }
 }
 
 // An updater script that writes its path and arguments to a marker file, then lingers; it lets go
