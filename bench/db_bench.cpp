@@ -351,9 +351,12 @@ int main(int argc, char** argv) {
     GFiles.reset();
 
     const auto time = [&](const std::string& name) { return reporter.Time(name); };
+    // Two decimals, or four for a ratio far below 1, so that it does not show as 0.00.
     auto printRatio = [](const char* words, double numerator, double denominator) {
-        if (numerator > 0 && denominator > 0)
-            PrintFigure("%s: %.2f", words, numerator / denominator);
+        if (numerator > 0 && denominator > 0) {
+            const double ratio = numerator / denominator;
+            PrintFigure(ratio < 0.1 ? "%s: %.4f" : "%s: %.2f", words, ratio);
+        }
     };
     // Throughputs are inverse times: page MB/s / OpenSSL MB/s is OpenSSL time / page time.
     const double cbc = time("BM_OpenSslCbcEncrypt/");
