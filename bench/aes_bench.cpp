@@ -139,15 +139,17 @@ BENCHMARK(BM_CipherAESProcess)->ArgName("encrypt")->Arg(1)->Arg(0);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    std::vector<char*> args = BenchmarkArguments(argc, argv);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     TRecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(reporter, "aes_bench"))
+        return 1;
 
     const auto& times = reporter.Times();
-    std::printf("AES block cipher on %s\n",
+    PrintFigure("AES block cipher on %s",
                 TFDBlockAESCryptor::HardwareAvailable() && !TFDBlockAESCryptor::TableCodeForced()
                     ? "the processor's AES instructions"
                     : "the table code");
@@ -158,8 +160,8 @@ int main(int argc, char** argv) {
         const auto perBlock = times.find(std::string("BM_OpenSslAesEncryptPerBlock/") + bits);
         if (ours == times.end() || ourBlocks == times.end() || bulk == times.end() || perBlock == times.end())
             continue;
-        std::printf("AES-%s encryption, our time / OpenSSL time: %.2f (both one call per buffer), "
-                    "%.2f (both one call per block)\n",
+        PrintFigure("AES-%s encryption, our time / OpenSSL time: %.2f (both one call per buffer), "
+                    "%.2f (both one call per block)",
                     bits, ourBlocks->second / bulk->second, ours->second / perBlock->second);
     }
     return 0;

@@ -1,9 +1,12 @@
 // What the page codec costs: the page callback alone on a 4096-byte page against OpenSSL's
 // AES-256-CBC encryption of 4 KiB buffers (the same serial chain as the page tag), a cold
 // full-table read and a batch of inserts on a keyed database against the same on a plain one
-// (both at the synchronous level the program uses), and the save of one program in the keyed
-// user database at that level against no syncs at all, all measured in one run.
+// (both at the synchronous level the program uses), the save of one program in the keyed
+// user database at that level against no syncs at all, and a row edit in the editor's working
+// database as the editor configures it against the same under FULL, all measured in one run.
+#include "core/DatabaseConnections.h"
 #include "crypto/Codec.h"
+#include "library/EditProgramForm.h"
 #include "library/UserPrograms.h"
 #include "platform/database/DbConnection.h"
 #include "tools/MakeDb.h"
@@ -119,8 +122,12 @@ BENCHMARK(BM_OpenSslCbcEncrypt);
 // ---- keyed against plain databases -----------------------------------------------------------
 
 // About 45 MB of rows for the scan, so that the read is dominated by the pages, not by opening.
-constexpr int ScanRows = 220000;
-constexpr int InsertRows = 2000;
+int ScanRows() {
+    return ShortBenchRun ? 2000 : 220000;
+}
+int InsertRows() {
+    return ShortBenchRun ? 200 : 2000;
+}
 const QString Password = "benchmark password";
 
 // One row of about 200 bytes: a 40-character name and a 160-character note.
@@ -158,10 +165,10 @@ public:
         if (!FDir.isValid())
             throw std::runtime_error("no temporary folder");
         std::mt19937 rng(11);
-        for (int i = 1; i <= InsertRows; ++i)
+        for (int i = 1; i <= InsertRows(); ++i)
             FInsertBatch.push_back(MakeRow(rng, i));
         std::vector<std::map<QString, QVariant>> scanRows;
-        for (int i = 1; i <= ScanRows; ++i)
+        for (int i = 1; i <= ScanRows(); ++i)
             scanRows.push_back(MakeRow(rng, i));
         for (bool keyed : {false, true}) {
             auto connection = Connect(ScanFile(keyed), keyed);
@@ -215,7 +222,7 @@ void BM_Scan(benchmark::State& state) {
         connection.reset();
         state.ResumeTiming();
     }
-    if (rows != ScanRows)
+    if (rows != ScanRows())
         state.SkipWithError("the scan did not see every row");
     state.counters["rows"] = double(rows);
 }
@@ -261,6 +268,42 @@ void BM_SaveProgram(benchmark::State& state) {
     }
 }
 
+// A row edit in the editor's working database as its grid makes them: a frequency added ("New
+// frequency") and then typed in, each posted at once. On a connection configured as the editor's
+// (scratch:1) or the same file under FULL (scratch:0); the rows are removed now and then outside
+// the time, so that the table stays the size of a program.
+void BM_EditorRowEdit(benchmark::State& state) {
+    static const QTemporaryDir dir;
+    TDbConnection connection;
+    ConfigureEditorConnection(connection, dir.filePath(QString("programDB-%1.db").arg(state.range(0))));
+    if (state.range(0) == 0)
+        connection.SetParam("Synchronous", "Full");
+    connection.ExecSQL(QString("DROP TABLE IF EXISTS ") + EditorTableName);
+    MakeDb::FillEditorDatabase(connection);
+    TDbTable table(&connection);
+    table.SetTableName(EditorTableName);
+    table.SetIndexFieldNames("ID");
+    table.Open();
+    int id = 0;
+    for (auto _ : state) {
+        table.Append();
+        table.SetFieldValue("ID", ++id);
+        table.SetFieldValue("Frequency", QString());
+        table.SetFieldValue("Duration", 300);
+        table.Post();
+        table.SetFieldValue("Frequency", QString::number(id) + ".5");
+        table.Post();
+        if (id % 50 == 0) {
+            state.PauseTiming();
+            connection.ExecSQL(QString("DELETE FROM ") + EditorTableName);
+            table.Refresh();
+            state.ResumeTiming();
+        }
+    }
+    if (table.RecordCount() != id % 50)
+        state.SkipWithError("the rows edited are not in the table");
+}
+
 // Repeated, and the ratios taken from the medians, so that one disturbed repetition does not
 // decide them.
 BENCHMARK(BM_Scan)
@@ -284,15 +327,20 @@ BENCHMARK(BM_SaveProgram)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
+BENCHMARK(BM_EditorRowEdit)
+    ->ArgName("scratch")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 } // namespace
 
 int main(int argc, char** argv) {
     // The repetitions of the keyed and the plain runs take turns, so that a change of load on the
-    // machine falls on both sides of a ratio. A flag given on the command line still wins.
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, interleave);
+    // machine falls on both sides of a ratio.
+    std::vector<char*> args = BenchmarkArguments(argc, argv, {"--benchmark_enable_random_interleaving=true"});
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
@@ -302,14 +350,13 @@ int main(int argc, char** argv) {
         return 1;
     GFiles.reset();
 
-    const auto& times = reporter.Times();
-    auto time = [&](const std::string& name) {
-        const auto it = times.find(name);
-        return it == times.end() ? -1.0 : it->second;
-    };
+    const auto time = [&](const std::string& name) { return reporter.Time(name); };
+    // Two decimals, or four for a ratio far below 1, so that it does not show as 0.00.
     auto printRatio = [](const char* words, double numerator, double denominator) {
-        if (numerator > 0 && denominator > 0)
-            std::printf("%s: %.2f\n", words, numerator / denominator);
+        if (numerator > 0 && denominator > 0) {
+            const double ratio = numerator / denominator;
+            PrintFigure(ratio < 0.1 ? "%s: %.4f" : "%s: %.2f", words, ratio);
+        }
     };
     // Throughputs are inverse times: page MB/s / OpenSSL MB/s is OpenSSL time / page time.
     const double cbc = time("BM_OpenSslCbcEncrypt/");
@@ -317,10 +364,20 @@ int main(int argc, char** argv) {
                time("BM_PageEncipher/"));
     printRatio("aes-256 page decipher MB/s / OpenSSL AES-256-CBC encryption of 4 KiB buffers MB/s", cbc,
                time("BM_PageDecipher/"));
+    // A page's time is in nanoseconds: bytes per nanosecond times 1000 are MB/s.
+    auto printPageRate = [](const char* transform, double nanoseconds) {
+        if (nanoseconds > 0)
+            PrintFigure("aes-256 page %s, 4096-byte page: %.0f MB/s", transform,
+                        PageSize / nanoseconds * 1e3);
+    };
+    printPageRate("encipher", time("BM_PageEncipher/"));
+    printPageRate("decipher", time("BM_PageDecipher/"));
     printRatio("cold full-table read, keyed / plain", time("BM_Scan/keyed:1"), time("BM_Scan/keyed:0"));
     printRatio("a batch of inserts, keyed / plain, synchronous FULL", time("BM_Insert/keyed:1"),
                time("BM_Insert/keyed:0"));
     printRatio("save of one program, synchronous FULL / OFF", time("BM_SaveProgram/synchronous:2"),
                time("BM_SaveProgram/synchronous:0"));
+    printRatio("editor row edit, scratch database / FULL", time("BM_EditorRowEdit/scratch:1"),
+               time("BM_EditorRowEdit/scratch:0"));
     return 0;
 }

@@ -35,13 +35,24 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
 // The largest program file: a one-letter name, a default and one byte per row fill the 20,448
 // content bytes of a frame.
-constexpr int ImportRows = 20439;
-constexpr int StoredProgramRows = 20000;
+constexpr int LargestImportRows = 20439;
+
+int ImportRows() {
+    return ShortBenchRun ? 200 : LargestImportRows;
+}
+int StoredProgramRows() {
+    return ShortBenchRun ? 200 : 20000;
+}
+// The section sizes of the keystroke.
+std::vector<int> KeystrokePrograms() {
+    return ShortBenchRun ? std::vector<int>{100, 200} : std::vector<int>{10000, 20000};
+}
 
 // The executable folder with the files the build puts beside the program, and one working folder
 // per section size, each with its databases.
@@ -99,7 +110,7 @@ public:
     }
 
     TEditProgramForm& MakeEditor() {
-        Editor = std::make_unique<TEditProgramForm>(Form.get());
+        Editor = std::make_unique<TEditProgramForm>(Form.get(), Form->Product());
         return *Editor;
     }
 
@@ -145,8 +156,8 @@ void BM_Keystroke(benchmark::State& state) {
 
 // A program file whose content fills the frame: "P: [300]", one ";" per row, ".".
 QString WriteLargestProgramFile() {
-    QByteArray content = "P: [300]" + QByteArray(ImportRows, ';') + ".";
-    if (content.size() != ExchangeContentLimit)
+    QByteArray content = "P: [300]" + QByteArray(ImportRows(), ';') + ".";
+    if (!ShortBenchRun && content.size() != ExchangeContentLimit)
         throw std::logic_error("the program file does not fill its frame");
     const TProgramFileFormat format = TProgramFileFormat::FromProduct(TProductSettings::Load());
     const QString path = Folders().WorkDir(1) + "/Largest.kvp";
@@ -174,14 +185,14 @@ void BM_ImportProgramFile(benchmark::State& state) {
     }
     const int rows = editor.Form()->DBGrid->model()->rowCount();
     state.counters["rows"] = rows;
-    if (!window.Failure().empty() || rows != ImportRows)
+    if (!window.Failure().empty() || rows != ImportRows())
         state.SkipWithError(("the import did not give its rows: " + window.Failure()).c_str());
     editor.done(QDialog::Rejected);
 }
 
 QString StoredProgramText() {
     QString text = "[300]";
-    for (int i = 1; i <= StoredProgramRows; ++i)
+    for (int i = 1; i <= StoredProgramRows(); ++i)
         text += (i % 7 == 0 ? " (60) " : " ") + QString::number(i) + ".5;";
     return text + ".";
 }
@@ -203,18 +214,28 @@ void BM_OpenStoredProgram(benchmark::State& state) {
         editor.done(QDialog::Rejected);
     }
     state.counters["rows"] = rows;
-    if (!window.Failure().empty() || rows != StoredProgramRows)
+    if (!window.Failure().empty() || rows != StoredProgramRows())
         state.SkipWithError(("the program did not open with its rows: " + window.Failure()).c_str());
 }
 
-BENCHMARK(BM_Keystroke)->Arg(10000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportProgramFile)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenStoredProgram)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The sizes depend on the kind of run, known once the command line is read.
+void RegisterBenchmarks() {
+    auto* keystroke = benchmark::RegisterBenchmark("BM_Keystroke", BM_Keystroke);
+    for (int programs : KeystrokePrograms())
+        keystroke->Arg(programs);
+    keystroke->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ImportProgramFile", BM_ImportProgramFile)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OpenStoredProgram", BM_OpenStoredProgram)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
 
-void PrintFigure(const std::map<std::string, double>& times, const std::string& key, const char* line) {
-    const auto found = times.find(key);
-    if (found != times.end())
-        std::printf("%s: %.0f ms\n", line, found->second);
+void PrintTime(const TRecordingReporter& reporter, const std::string& key, const std::string& line) {
+    const double time = reporter.Time(key);
+    if (time >= 0)
+        PrintFigure("%s: %.0f ms", line.c_str(), time);
 }
 
 } // namespace
@@ -223,19 +244,22 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication application(argc, argv);
     InitProgramResources();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    std::vector<char*> args = BenchmarkArguments(argc, argv);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
+    RegisterBenchmarks();
     TRecordingReporter reporter;
     if (!RunBenchmarks(reporter, "library_bench"))
         return 1;
 
-    const auto& times = reporter.Times();
-    PrintFigure(times, "BM_Keystroke/10000", "keystroke, 10000 programs");
-    PrintFigure(times, "BM_Keystroke/20000", "keystroke, 20000 programs");
-    PrintFigure(times, "BM_ImportProgramFile/",
-                ("import program file, " + std::to_string(ImportRows) + " rows").c_str());
-    PrintFigure(times, "BM_OpenStoredProgram/",
-                ("open stored program, " + std::to_string(StoredProgramRows) + " rows").c_str());
+    for (int programs : KeystrokePrograms())
+        PrintTime(reporter, "BM_Keystroke/" + std::to_string(programs),
+                  "keystroke, " + std::to_string(programs) + " programs");
+    PrintTime(reporter, "BM_ImportProgramFile/",
+              "import program file, " + std::to_string(ImportRows()) + " rows");
+    PrintTime(reporter, "BM_OpenStoredProgram/",
+              "open stored program, " + std::to_string(StoredProgramRows()) + " rows");
     return 0;
 }

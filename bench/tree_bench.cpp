@@ -11,6 +11,8 @@
 #include "platform/widgets/Dialogs.h"
 #include "tools/MakeDb.h"
 
+#include "RecordingReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -27,7 +29,9 @@
 
 namespace {
 
-constexpr int SectionPrograms = 10000;
+int SectionPrograms() {
+    return ShortBenchRun ? 200 : 10000;
+}
 const char* const SectionTable = "Section1En";
 
 // Keystrokes as they come: the cleared edit, one letter (every program matches), three letters (every
@@ -55,7 +59,7 @@ public:
         TIniFile ini(product);
         ini.WriteString("Product", "ProgramDatabasePassword", "Bench5Program7Pass9x");
         ini.WriteString("Product", "UserDatabasePassword", "Bench5User7Password9");
-        MakeDb::CreateDatabases({FDir.path(), product, SectionPrograms});
+        MakeDb::CreateDatabases({FDir.path(), product, SectionPrograms()});
         ConfigureConnection(Connection, FDir.filePath(MakeDb::ProgramDatabaseFile), "Bench5Program7Pass9x");
         Connection.Open();
     }
@@ -158,13 +162,29 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     InitProgramResources(); // the tree's own icons, so building it costs what it does in the program
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    std::vector<char*> args = BenchmarkArguments(argc, argv);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     std::printf(
         "Argument = search text: 0 \"\", 1 \"p\", 2 \"pro\", 3 \"program 12\", 4 \"zzz\"; %d programs\n",
-        SectionPrograms);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+        SectionPrograms());
+    TRecordingReporter reporter;
+    if (!RunBenchmarks(reporter, "tree_bench"))
+        return 1;
+
+    for (int i = 0; i < static_cast<int>(std::size(SearchTexts)); ++i) {
+        const std::string arg = "/" + std::to_string(i);
+        const double query = reporter.Time("BM_SectionQuery" + arg);
+        const double walk = reporter.Time("BM_SectionWalk" + arg) / 1000; // microseconds
+        const double build = reporter.Time("BM_TreeWidgetBuild" + arg);
+        const double whole = reporter.Time("BM_Keystroke" + arg);
+        if (query >= 0 && walk >= 0 && build >= 0 && whole >= 0)
+            PrintFigure(
+                "tree rebuild for one keystroke, %d programs, search \"%s\": query %.1f ms, walk %.2f ms, "
+                "widget build %.1f ms, whole %.1f ms",
+                SectionPrograms(), SearchTexts[i], query, walk, build, whole);
+    }
     return 0;
 }

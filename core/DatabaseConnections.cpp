@@ -15,6 +15,11 @@ void ConfigureConnection(TDbConnection& connection, const QString& file, const Q
     connection.SetParam("StringFormat", "Unicode");
 }
 
+void ConfigureEditorConnection(TDbConnection& connection, const QString& file) {
+    ConfigureConnection(connection, file);
+    connection.SetParam("Synchronous", "Off");
+}
+
 QString LanguageSuffix(const QString& language) {
     return LanguageNamed(language).TableSuffix;
 }

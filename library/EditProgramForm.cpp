@@ -161,7 +161,7 @@ TEditProgramForm::~TEditProgramForm() {
 void TEditProgramForm::FormCreate(const TProductSettings& product) {
     ReadLanguage();
     FProgramFileFormat = TProgramFileFormat::FromProduct(product);
-    ConfigureConnection(FDConnection3, EditorDatabaseFile);
+    ConfigureEditorConnection(FDConnection3);
     try {
         FDConnection3.Open();
         MakeWorkingTable();

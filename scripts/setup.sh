@@ -1,8 +1,28 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing need; does nothing when all are present.
+# Installs the Debian packages that the chosen build needs; does nothing when all are present.
+#   setup.sh [BUILD_DIR [ON|OFF]]
+# ON builds the tests and benchmarks too, OFF only the program. Without it, a configured BUILD_DIR
+# (default: build) keeps the choice it was configured with, and a new one builds the tests.
 set -e
+build=${1:-build}
+tests=${2:-}
+if [ -z "$tests" ]; then
+    tests=ON
+    if [ -f "$build/CMakeCache.txt" ] &&
+        grep -Eiq '^KAVREL_BUILD_TESTS:BOOL=(OFF|0|NO|FALSE|N)$' "$build/CMakeCache.txt"; then
+        tests=OFF
+    fi
+fi
 PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libsqlite3-dev libcurl4-openssl-dev \
-libgtest-dev libgmock-dev libbenchmark-dev libssl-dev sqlite3 qt6-translations-l10n"
+qt6-translations-l10n"
+case "$tests" in
+ON | on | 1) PACKAGES="$PACKAGES libgtest-dev libgmock-dev libbenchmark-dev libssl-dev sqlite3" ;;
+OFF | off | 0) ;;
+*)
+    echo "setup.sh: the second argument is ON or OFF, not '$tests'" >&2
+    exit 2
+    ;;
+esac
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

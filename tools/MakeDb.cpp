@@ -92,10 +92,6 @@ void FillProgramDatabase(TDbConnection& connection, int syntheticPrograms, TCrea
     }
 }
 
-void FillEditorDatabase(TDbConnection& connection) {
-    connection.ExecSQL("CREATE TABLE UserFrequencies (ID INTEGER, Frequency TEXT, Duration INTEGER)");
-}
-
 struct TDatabaseJob {
     QString Path;
     QString Password; // empty for the plain file
@@ -111,6 +107,10 @@ void RemoveDatabaseFile(const QString& path) {
 
 void FillUserDatabase(TDbConnection& connection) {
     CreateUserTables(connection);
+}
+
+void FillEditorDatabase(TDbConnection& connection) {
+    connection.ExecSQL("CREATE TABLE UserFrequencies (ID INTEGER, Frequency TEXT, Duration INTEGER)");
 }
 
 TCreateSummary CreateDatabases(const TCreateOptions& options) {

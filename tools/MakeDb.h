@@ -40,6 +40,8 @@ TCreateSummary CreateDatabases(const TCreateOptions& options);
 
 // The empty tables of the user database.
 void FillUserDatabase(TDbConnection& connection);
+// The empty working table of the editor's database.
+void FillEditorDatabase(TDbConnection& connection);
 
 // Runs one statement on an existing database file opened with the key text as it is (empty for a
 // plain file); writes the result rows to `out`, one a line, values separated by tabs, NULL as

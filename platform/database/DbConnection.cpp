@@ -9,11 +9,17 @@
 
 namespace {
 
-// Applied on every open, in this order.
-const char* const OpenPragmas[] = {
-    "PRAGMA cache_size = 10000",    "PRAGMA locking_mode = EXCLUSIVE", "PRAGMA synchronous = FULL",
-    "PRAGMA journal_mode = DELETE", "PRAGMA foreign_keys = ON",
-};
+// The synchronous level of "Synchronous"; FULL when it is not given, so that a power cut leaves a
+// database as it was before or after its last transaction.
+const char* SynchronousLevel(const QString& param) {
+    if (param.isEmpty())
+        return "FULL";
+    for (const char* level : {"OFF", "NORMAL", "FULL", "EXTRA"}) {
+        if (param.compare(QLatin1String(level), Qt::CaseInsensitive) == 0)
+            return level;
+    }
+    throw TDbError(QString("Unknown synchronous level '%1'").arg(param), SQLITE_MISUSE);
+}
 
 bool IsCodecFailure(int engineCode) {
     switch (engineCode & 0xff) {
@@ -148,6 +154,7 @@ void TDbConnection::Open() {
     const QString database = Param("Database");
     if (database.isEmpty())
         throw TDbError("No database file is given", SQLITE_CANTOPEN);
+    const char* const synchronous = SynchronousLevel(Param("Synchronous"));
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(database.toUtf8().constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, CodecVfsName());
@@ -164,8 +171,12 @@ void TDbConnection::Open() {
             }
             // Attaching the key has kept temporary data in memory.
         }
-        for (const char* pragma : OpenPragmas)
-            ExecSQL(pragma);
+        // Applied on every open, in this order.
+        ExecSQL("PRAGMA cache_size = 10000");
+        ExecSQL("PRAGMA locking_mode = EXCLUSIVE");
+        ExecSQL(QString("PRAGMA synchronous = ") + synchronous);
+        ExecSQL("PRAGMA journal_mode = DELETE");
+        ExecSQL("PRAGMA foreign_keys = ON");
         // Reading the schema reads page 1, so a wrong key shows here and not at a later statement.
         ExecSQL("SELECT count(*) FROM sqlite_master");
     } catch (...) {

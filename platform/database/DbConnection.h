@@ -31,7 +31,8 @@ public:
     TDbConnection(const TDbConnection&) = delete;
     TDbConnection& operator=(const TDbConnection&) = delete;
 
-    // Parameters: "DriverID", "Database", "Encrypt", "Password", "ServerCharSet", "StringFormat".
+    // Parameters: "DriverID", "Database", "Encrypt", "Password", "ServerCharSet", "StringFormat", and
+    // "Synchronous" ("Off", "Normal", "Full" or "Extra"; "Full" when not given).
     void ClearParams();
     void SetParam(const QString& name, const QString& value);
     QString Param(const QString& name) const;

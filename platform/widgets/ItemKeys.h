@@ -10,11 +10,11 @@
 class QAbstractItemView;
 
 struct TItemKeyActions {
-    std::function<void()> Clicked;   // the current item or the selection was moved by a key
-    std::function<void()> Activated; // Return, Enter
-    std::function<void()> Rename;    // F2
-    std::function<void()> Delete;    // Delete
-    std::function<void(const QPoint& globalPos)> ContextMenu; // Menu key, Shift+F10
+    std::function<void()> Clicked = {};   // the current item or the selection was moved by a key
+    std::function<void()> Activated = {}; // Return, Enter
+    std::function<void()> Rename = {};    // F2
+    std::function<void()> Delete = {};    // Delete
+    std::function<void(const QPoint& globalPos)> ContextMenu = {}; // Menu key, Shift+F10
 };
 
 // Watches the view's keys; an action left empty leaves its key to the view. Return, F2, Delete and

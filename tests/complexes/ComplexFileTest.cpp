@@ -7,8 +7,6 @@
 #include "library/IntegerText.h"
 #include "platform/database/DbConnection.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -342,12 +340,12 @@ TEST(ComplexFileTest, FileNames) {
 // Generated complexes, their programs stored as the current complex stores them (count and seconds
 // from the text alone): every content the export writes gives back every program in every field, as
 // the import reads it; the rest is refused. Names and texts are made of the characters special to
-// some reader, so that records without a default of their own follow records with one.
+// some reader, so that records without a default of their own follow records with one. The tables
+// are held in memory: what is checked is the content written, not how the rows outlast a crash, and
+// thousands of commits synced to a file would take most of the test's time.
 TEST(ComplexFileTest, ExportedContentGivesBackEveryField) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     TDbConnection connection;
-    ConfigureConnection(connection, dir.filePath("complexes.db"));
+    ConfigureConnection(connection, ":memory:");
     TDbQuery query(&connection);
     const TCodePage codePage("windows-1251");
 
