@@ -2,9 +2,10 @@
 
 #include "complexes/CurrentComplex.h"
 #include "complexes/UserComplexes.h"
-#include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
 #include "core/UserDatabase.h"
+#include "core/widgets/ImageCollections.h"
+#include "core/widgets/MessageBoxes.h"
 #include "library/ExportFileChoice.h"
 #include "platform/database/DbConnection.h"
 #include "platform/widgets/Dialogs.h"

@@ -1,6 +1,6 @@
 #pragma once
-// The three message lists of the language file and the plain boxes that show their entries. Each
-// entry is named by its key: entry i is the text of key number i + 1, so erID10 is entry 9.
+// The three message lists of the language file. Each entry is named by its key: entry i is the text
+// of key number i + 1, so erID10 is entry 9. The boxes that show them are in core/widgets/MessageBoxes.h.
 #include <QStringList>
 
 enum TAuxText : int {
@@ -81,7 +81,3 @@ constexpr int WarningMessageCount = wID18 + 1;
 extern QStringList AuxTextList;
 extern QStringList ErrorMessageList;
 extern QStringList WarningMessageList;
-
-// A plain message box with the entry of the error or warning message list.
-void ShowErrorMessage(TErrorMessage id);
-void ShowWarningMessage(TWarningMessage id);

@@ -1,8 +1,9 @@
 #include "device/DeviceComplexes.h"
 
-#include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
 #include "core/UserDatabase.h"
+#include "core/widgets/ImageCollections.h"
+#include "core/widgets/MessageBoxes.h"
 #include "library/FrequencyText.h"
 #include "platform/base/CodePage.h"
 #include "platform/database/DbConnection.h"

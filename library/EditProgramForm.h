@@ -44,7 +44,6 @@ extern QStringList EditorWarningMessageList;
 
 inline constexpr int EditorErrorMessageCount = erepID10 + 1;
 inline constexpr int EditorWarningMessageCount = wepID3 + 1;
-inline constexpr const char* EditorTableName = "UserFrequencies";
 
 namespace Ui {
 class TEditProgramForm;

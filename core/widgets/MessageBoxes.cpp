@@ -1,0 +1,11 @@
+#include "core/widgets/MessageBoxes.h"
+
+#include "platform/widgets/Dialogs.h"
+
+void ShowErrorMessage(TErrorMessage id) {
+    TDialogs::Instance().ShowMessage(ErrorMessageList.value(id));
+}
+
+void ShowWarningMessage(TWarningMessage id) {
+    TDialogs::Instance().ShowMessage(WarningMessageList.value(id));
+}
