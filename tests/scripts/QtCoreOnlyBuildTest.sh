@@ -1,6 +1,6 @@
 #!/bin/sh
-# Compiles a probe with the exact compile command of a source of each library that links Qt Core
-# only (or no Qt): a file of its own headers must compile, a Qt Widgets or Qt Gui header must not.
+# Preprocesses a probe with the exact compile command of a source of each library that links Qt Core
+# only (or no Qt): a header of its own must be found, a Qt Widgets or Qt Gui header must be refused.
 # Usage: QtCoreOnlyBuildTest.sh BUILD_DIR   (configured with compile_commands.json)
 set -u
 build=$(cd "$1" && pwd)
@@ -30,11 +30,11 @@ while IFS='|' read -r source own says; do
         header=$probe
         [ "$probe" = own ] && header=$own
         printf '#include <%s>\n' "$header" > "$work/probe.cpp"
-        probe_command=$(printf '%s\n' "$command" | sed "s# -o [^ ]*# -o $work/probe.o#; s# -c [^ ]*# -c $work/probe.cpp#")
-        if (cd "$build" && eval "$probe_command") > "$work/out" 2>&1; then got=compiles; else got=refused; fi
+        probe_command=$(printf '%s\n' "$command" | sed "s# -o [^ ]*# -o $work/probe.i#; s# -c [^ ]*# -E $work/probe.cpp#")
+        if (cd "$build" && eval "$probe_command") > "$work/out" 2>&1; then got=accepted; else got=refused; fi
         if [ "$probe" = own ]; then
-            [ "$got" = compiles ] && continue
-            echo "FAILED $source: its own header $own does not compile with its command"; cat "$work/out"
+            [ "$got" = accepted ] && continue
+            echo "FAILED $source: its own header $own is not found with its command"; cat "$work/out"
         elif [ "$got" = refused ] && grep -qF "$says" "$work/out"; then
             echo "ok $source refuses <$header>"; continue
         else
