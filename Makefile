@@ -15,7 +15,7 @@ $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(TESTS),-DKAVREL_BUILD_TESTS=$(TESTS))
 
 build: setup $(BUILD)/build.ninja
-	$(if $(TESTS),cmake -S . -B $(BUILD) -DKAVREL_BUILD_TESTS=$(TESTS) >/dev/null)
+	$(if $(TESTS),cmake -S . -B $(BUILD) -DKAVREL_BUILD_TESTS=$(TESTS) $(if $(WERROR),-DKAVREL_WERROR=$(WERROR)) >/dev/null)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Prepares the working folder run/ with freshly made sample databases.
@@ -29,14 +29,16 @@ prepare-run: build
 run: prepare-run
 	cd run && $(abspath $(BUILD))/bin/KavrelUtility
 
-# The tests need their packages and a build that has them.
+# The tests need their packages and a build that has them; the test builds turn every warning of
+# the project's own code into an error.
 test test-asan bench: TESTS = ON
+test: WERROR = ON
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 test-asan: setup
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKAVREL_SANITIZE=ON -DKAVREL_BUILD_TESTS=ON
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKAVREL_SANITIZE=ON -DKAVREL_BUILD_TESTS=ON -DKAVREL_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure --no-tests=error -j $(JOBS)

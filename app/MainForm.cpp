@@ -12,6 +12,8 @@
 #include "core/Languages.h"
 #include "core/ProductSettings.h"
 #include "core/UnitGlobals.h"
+#include "core/widgets/MessageBoxes.h"
+#include "core/widgets/WindowTexts.h"
 #include "device/DeviceComplexes.h"
 #include "device/DeviceDiscovery.h"
 #include "device/DeviceUploads.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The main window: side bar, four pages and the two database connections. The logic of each
 // page lives in its subsystem; the form connects its controls to it.
-#include "core/ImageCollections.h"
 #include "core/ProductSettings.h"
+#include "core/widgets/ImageCollections.h"
 #include "device/DeviceComplexes.h" // Device complexes.
 #include "library/EditProgramForm.h"
 #include "platform/database/DbConnection.h"

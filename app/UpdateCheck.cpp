@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/ProductSettings.h"
 #include "core/UnitGlobals.h"
+#include "core/widgets/MessageBoxes.h"
 #include "library/IntegerText.h"
 #include "platform/base/HttpClient.h"
 #include "platform/base/VersionInfo.h"

@@ -3,8 +3,8 @@
 // search handler runs it. The section is a keyed database made by the database tool.
 #include "app/MainForm.h"
 #include "core/DatabaseConnections.h"
-#include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
+#include "core/widgets/ImageCollections.h"
 #include "library/ProgramTree.h"
 #include "platform/base/IniFile.h"
 #include "platform/database/DbConnection.h"
@@ -60,7 +60,7 @@ public:
         ini.WriteString("Product", "ProgramDatabasePassword", "Bench5Program7Pass9x");
         ini.WriteString("Product", "UserDatabasePassword", "Bench5User7Password9");
         MakeDb::CreateDatabases({FDir.path(), product, SectionPrograms()});
-        ConfigureConnection(Connection, FDir.filePath(MakeDb::ProgramDatabaseFile), "Bench5Program7Pass9x");
+        ConfigureConnection(Connection, FDir.filePath(ProgramDatabaseFile), "Bench5Program7Pass9x");
         Connection.Open();
     }
 

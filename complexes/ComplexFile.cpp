@@ -2,10 +2,11 @@
 
 #include "complexes/CurrentComplex.h"
 #include "complexes/UserComplexes.h"
-#include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
-#include "core/UserComplexItems.h"
+#include "core/widgets/UserComplexItems.h"
 #include "core/UserDatabase.h"
+#include "core/widgets/ImageCollections.h"
+#include "core/widgets/MessageBoxes.h"
 #include "library/ExportFileChoice.h"
 #include "platform/database/DbConnection.h"
 #include "platform/widgets/Dialogs.h"

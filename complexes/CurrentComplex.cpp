@@ -2,6 +2,7 @@
 
 #include "core/UnitGlobals.h"
 #include "core/UserDatabase.h"
+#include "core/widgets/MessageBoxes.h"
 #include "library/FrequencyText.h"
 #include "library/ProgramDescription.h"
 #include "library/ProgramTree.h"

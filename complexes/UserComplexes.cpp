@@ -1,10 +1,11 @@
 #include "complexes/UserComplexes.h"
 
 #include "complexes/CurrentComplex.h"
-#include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
-#include "core/UserComplexItems.h"
+#include "core/widgets/UserComplexItems.h"
 #include "core/UserDatabase.h"
+#include "core/widgets/ImageCollections.h"
+#include "core/widgets/MessageBoxes.h"
 #include "platform/database/DbConnection.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/IconTexts.h"

@@ -28,8 +28,13 @@ QString SectionTableName(int section, const QString& language) {
     return QString("Section%1%2").arg(section).arg(LanguageSuffix(language));
 }
 
+void CreateEditorTable(TDbConnection& connection) {
+    connection.ExecSQL(QString("CREATE TABLE IF NOT EXISTS ") + EditorTableName +
+                       " (ID INTEGER, Frequency TEXT, Duration INTEGER)");
+}
+
 void ReadSectionTitles(TDbQuery& query, const QString& language, QStringList& titles) {
-    for (int section = 1; section <= 3; ++section) {
+    for (int section = 1; section <= SectionCount; ++section) {
         // The table name comes from the fixed names above only.
         query.SetSQL("SELECT fLevel, fName FROM " + SectionTableName(section, language) +
                      " WHERE fLevel = 0");

@@ -1,5 +1,6 @@
 #pragma once
-// Configuration of the database connections and the section titles of the program database.
+// The database files and their connections; the section tables of the program database and the
+// editor's working table. The program and the database tool both take these from here.
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,25 @@ constexpr const char* ProgramDatabaseFile = "db/KavrelDB.edb";
 constexpr const char* UserDatabaseFile = "db/userDB.edb";
 constexpr const char* EditorDatabaseFile = "db/programDB.db";
 constexpr const char* DatabaseCipherMode = "aes-256";
+
+// The program database holds each section in one table per language.
+constexpr int SectionCount = 3;
+// Only the tables of this section have the column fHidden. Sections are numbered here as in the table
+// names, from 1.
+constexpr int ProtectedSection = 3;
+
+// Row kinds of a section table by fLevel.
+enum : int {
+    TitleRowLevel = 0,
+    TopGroupLevel = 1,
+    SubGroupLevel = 2,
+    TopProgramLevel = 3,
+    GroupProgramLevel = 4,
+    SubGroupProgramLevel = 5,
+};
+
+// The program editor's working table in the plain editor database.
+constexpr const char* EditorTableName = "UserFrequencies";
 
 // Clears the previous parameters and sets those of one database; no password means no cipher.
 // Every commit is synced, so a power cut keeps the last transaction or the one before.
@@ -23,6 +43,9 @@ void ConfigureEditorConnection(TDbConnection& connection, const QString& file = 
 QString LanguageSuffix(const QString& language);
 // "Section1".."Section3" with the suffix of the language.
 QString SectionTableName(int section, const QString& language);
+
+// Creates the editor's working table unless it is there.
+void CreateEditorTable(TDbConnection& connection);
 
 // Appends the title of each of the three section tables to titles (an empty title for a table
 // without title row); throws TDbError at the first table that cannot be read.

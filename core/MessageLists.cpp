@@ -1,7 +1,5 @@
 #include "core/MessageLists.h"
 
-#include "platform/widgets/Dialogs.h"
-
 QStringList AuxTextList;
 QStringList ErrorMessageList;
 QStringList WarningMessageList;
@@ -28,16 +26,4 @@ QString CharacterForMessage(const QString& character) {
     if (character.size() == 1 && character[0].unicode() < u' ')
         return QString("U+%1").arg(character[0].unicode(), 4, 16, QChar(u'0')).toUpper();
     return character;
-}
-
-void ShowErrorMessage(TErrorMessage id) {
-    TDialogs::Instance().ShowMessage(ErrorMessageList.value(id));
-}
-
-void ShowErrorMessage(TErrorMessage id, const QStringList& arguments) {
-    TDialogs::Instance().ShowMessage(MessageText(ErrorMessageList.value(id), arguments));
-}
-
-void ShowWarningMessage(TWarningMessage id) {
-    TDialogs::Instance().ShowMessage(WarningMessageList.value(id));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The three message lists of the language file and the plain boxes that show their entries. Each
-// entry is named by its key: entry i is the text of key number i + 1, so erID10 is entry 9.
+// The three message lists of the language file. Each entry is named by its key: entry i is the text
+// of key number i + 1, so erID10 is entry 9. The boxes that show them are in core/widgets/MessageBoxes.h.
 #include <QStringList>
 
 enum TAuxText : int {
@@ -107,8 +107,3 @@ extern QStringList WarningMessageList;
 QString MessageText(const QString& text, const QStringList& arguments);
 // A character as a message names it: itself, a control character by its code (U+0009).
 QString CharacterForMessage(const QString& character);
-
-// A plain message box with the entry of the error or warning message list.
-void ShowErrorMessage(TErrorMessage id);
-void ShowErrorMessage(TErrorMessage id, const QStringList& arguments);
-void ShowWarningMessage(TWarningMessage id);

@@ -4,7 +4,11 @@
 #include "platform/base/IniFile.h"
 
 TProductSettings TProductSettings::Load() {
-    const TIniFile ini(BesideExecutable("product.ini"));
+    return LoadFrom(BesideExecutable(ProductSettingsFile));
+}
+
+TProductSettings TProductSettings::LoadFrom(const QString& file) {
+    const TIniFile ini(file);
     TProductSettings settings;
     settings.ProgramDatabasePassword = ini.ReadString("Product", "ProgramDatabasePassword");
     settings.UserDatabasePassword = ini.ReadString("Product", "UserDatabasePassword");

@@ -3,6 +3,9 @@
 // they never go into a log line, a message or an exception text.
 #include <QString>
 
+// Beside the executable.
+inline constexpr const char* ProductSettingsFile = "product.ini";
+
 struct TProductSettings {
     QString ProgramDatabasePassword;
     QString UserDatabasePassword;
@@ -19,4 +22,5 @@ struct TProductSettings {
     QString DeviceWriteGuard;    // 32-bit guard of the device's page writes, as written
 
     static TProductSettings Load(); // from product.ini beside the executable; empty values when missing
+    static TProductSettings LoadFrom(const QString& file);
 };

@@ -1,10 +1,11 @@
 #include "device/DeviceComplexes.h"
 
-#include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
-#include "core/UserComplexItems.h"
+#include "core/widgets/UserComplexItems.h"
 #include "core/UserDatabase.h"
 #include "device/DeviceLink.h"
+#include "core/widgets/ImageCollections.h"
+#include "core/widgets/MessageBoxes.h"
 #include "library/FrequencyText.h"
 #include "platform/base/CodePage.h"
 #include "platform/database/DbConnection.h"

@@ -2,11 +2,11 @@
 
 #include "core/AppPaths.h"
 #include "core/DatabaseConnections.h"
-#include "core/ImageCollections.h"
 #include "core/LanguageTexts.h"
 #include "core/MessageLists.h"
 #include "core/ProductSettings.h"
 #include "core/UnitGlobals.h"
+#include "core/widgets/ImageCollections.h"
 #include "library/ExportFileChoice.h"
 #include "platform/base/IniFile.h"
 #include "platform/widgets/AccessibleNames.h"
@@ -242,8 +242,7 @@ bool TEditProgramForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TEditProgramForm::MakeWorkingTable() {
     // A missing working file is made afresh when it is opened; a missing table is made here.
-    FDConnection3.ExecSQL(QString("CREATE TABLE IF NOT EXISTS ") + EditorTableName +
-                          " (ID INTEGER, Frequency TEXT, Duration INTEGER)");
+    CreateEditorTable(FDConnection3);
 }
 
 void TEditProgramForm::FormActivate() {
@@ -279,7 +278,7 @@ void TEditProgramForm::FormActivate() {
 }
 
 void TEditProgramForm::ClearRows() {
-    FDQuery3.SetSQL("DELETE FROM UserFrequencies");
+    FDQuery3.SetSQL(QString("DELETE FROM ") + EditorTableName);
     FDQuery3.ExecSQL();
 }
 

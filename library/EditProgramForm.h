@@ -57,7 +57,6 @@ extern QStringList EditorWarningMessageList;
 
 inline constexpr int EditorErrorMessageCount = erepID16 + 1;
 inline constexpr int EditorWarningMessageCount = wepID8 + 1;
-inline constexpr const char* EditorTableName = "UserFrequencies";
 
 namespace Ui {
 class TEditProgramForm;

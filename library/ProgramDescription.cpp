@@ -1,6 +1,7 @@
 #include "library/ProgramDescription.h"
 
 #include "core/UnitGlobals.h"
+#include "core/widgets/MessageBoxes.h"
 #include "library/FrequencyText.h"
 
 #include <QPlainTextEdit>

@@ -1,8 +1,9 @@
 #include "library/ProgramTree.h"
 
 #include "core/DatabaseConnections.h"
-#include "core/ImageCollections.h"
 #include "core/UnitGlobals.h"
+#include "core/widgets/ImageCollections.h"
+#include "core/widgets/MessageBoxes.h"
 #include "library/ProgramDescription.h"
 #include "platform/database/DbConnection.h"
 

@@ -2,6 +2,7 @@
 // The program tree of the Complex page: a section of the program database as groups and programs,
 // or the user's own programs as a flat list, both filtered by the search text. The walk over the
 // rows is plain data in and out; only FillTreeWidget and the handlers below touch widgets.
+#include "core/DatabaseConnections.h"
 #include "core/UserDatabase.h"
 
 #include <QString>
@@ -32,10 +33,10 @@ inline constexpr int ProgramNameRole = Qt::UserRole;
 inline constexpr int ProgramNumberRole = Qt::UserRole + 1;
 
 // Entry of the section list that stands for the user programs; 0 to 2 are the program sections.
-inline constexpr int UserProgramsSection = 3;
+inline constexpr int UserProgramsSection = SectionCount;
 // Entry of the section list whose tables keep protected programs, the only ones with fHidden. The list
 // counts from 0, the table names from 1: this entry shows the tables "Section3..".
-inline constexpr int ProtectedSectionEntry = 2;
+inline constexpr int ProtectedSectionEntry = ProtectedSection - 1;
 
 // Images of the nodes in the 16-pixel icon list.
 inline constexpr int GroupNodeImage = 19;
@@ -47,16 +48,6 @@ inline constexpr int ExpandFromSearchLength = 3;
 // most three bytes in UTF-8, also lower-cased, and the pattern adds two "%" and the first letter
 // upper-cased, which may grow by a few bytes.
 inline constexpr int SearchTextMaxLength = 16000;
-
-// Row kinds of a section table by fLevel.
-enum : int {
-    TitleRowLevel = 0,
-    TopGroupLevel = 1,
-    SubGroupLevel = 2,
-    TopProgramLevel = 3,
-    GroupProgramLevel = 4,
-    SubGroupProgramLevel = 5,
-};
 
 // The two forms in which a name may contain the search text: all in lower case, and with the first
 // character upper-cased. The engine's LIKE folds only ASCII letters, so both are asked for.

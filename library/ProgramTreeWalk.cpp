@@ -1,6 +1,7 @@
 #include "library/ProgramTree.h"
 
 #include "core/DatabaseConnections.h"
+#include "core/Languages.h"
 #include "platform/database/DbConnection.h"
 
 #include <stdexcept>
@@ -58,9 +59,9 @@ TSearchForms SearchForms(const QString& searchText) {
 bool IsProgramTable(const QString& table) {
     if (table == UserProgramsTable)
         return true;
-    for (const char* language : {"English", "Ukrainian", "Russian"})
-        for (int section = 1; section <= 3; ++section)
-            if (table == SectionTableName(section, language))
+    for (const TLanguageFacts& language : Languages())
+        for (int section = 1; section <= SectionCount; ++section)
+            if (table == SectionTableName(section, language.Name))
                 return true;
     return false;
 }

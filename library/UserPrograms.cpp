@@ -1,6 +1,7 @@
 #include "library/UserPrograms.h"
 
 #include "core/UnitGlobals.h"
+#include "core/widgets/MessageBoxes.h"
 #include "library/EditProgramForm.h"
 #include "library/ProgramTree.h"
 #include "platform/database/DbConnection.h"

@@ -1,4 +1,6 @@
 // kavrel-db: makes the database files of a working folder and runs single statements on them.
+#include "core/DatabaseConnections.h"
+#include "core/ProductSettings.h"
 #include "tools/MakeDb.h"
 
 #include <QCoreApplication>
@@ -8,20 +10,22 @@
 
 namespace {
 
-const char* const Usage =
-    "usage:\n"
-    "  kavrel-db create DIR [--programs N] [--product FILE] [--exe-dir DIR]\n"
-    "  kavrel-db sql FILE KEYTEXT STATEMENT\n"
-    "create makes DIR/db/KavrelDB.edb, DIR/db/userDB.edb, DIR/db/programDB.db and the\n"
-    "empty folders DIR/flash and DIR/base. The passwords come from product.ini in the\n"
-    "--exe-dir folder (default: this program's folder) or from --product FILE.\n"
-    "--programs N writes a generated library of N programs per section table.\n"
-    "sql opens FILE with KEYTEXT as it is (empty for a plain file) and prints the rows.\n"
-    "KEYTEXT - reads the key text from the first line of standard input instead, so that\n"
-    "it does not show in the process list.\n";
+QString Usage() {
+    return QString("usage:\n"
+                   "  kavrel-db create DIR [--programs N] [--product FILE] [--exe-dir DIR]\n"
+                   "  kavrel-db sql FILE KEYTEXT STATEMENT\n"
+                   "create makes DIR/%1, DIR/%2, DIR/%3 and the\n"
+                   "empty folders DIR/flash and DIR/base. The passwords come from %4 in the\n"
+                   "--exe-dir folder (default: this program's folder) or from --product FILE.\n"
+                   "--programs N writes a generated library of N programs per section table.\n"
+                   "sql opens FILE with KEYTEXT as it is (empty for a plain file) and prints the rows.\n"
+                   "KEYTEXT - reads the key text from the first line of standard input instead, so that\n"
+                   "it does not show in the process list.\n")
+        .arg(ProgramDatabaseFile, UserDatabaseFile, EditorDatabaseFile, ProductSettingsFile);
+}
 
 int UsageError(QTextStream& err, const QString& message) {
-    err << "kavrel-db: " << message << "\n" << Usage;
+    err << "kavrel-db: " << message << "\n" << Usage();
     return 2;
 }
 
@@ -62,7 +66,7 @@ int Create(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     if (options.WorkDir.isEmpty())
         return UsageError(err, "create needs a folder");
-    options.ProductFile = product.isEmpty() ? QDir(exeDir).filePath("product.ini") : product;
+    options.ProductFile = product.isEmpty() ? QDir(exeDir).filePath(ProductSettingsFile) : product;
     try {
         const MakeDb::TCreateSummary summary = MakeDb::CreateDatabases(options);
         out << "Created " << QDir(options.WorkDir).filePath("db") << ": " << summary.SectionTables
@@ -96,7 +100,7 @@ int main(int argc, char* argv[]) {
         return MakeDb::RunSql(args[0], keyText, args[2], out, err);
     }
     if (command == "--help" || command == "-h" || command == "help") {
-        out << Usage;
+        out << Usage();
         return 0;
     }
     return UsageError(err, "unknown command " + command);

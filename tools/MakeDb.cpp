@@ -1,7 +1,9 @@
 #include "tools/MakeDb.h"
 
+#include "core/DatabaseConnections.h"
+#include "core/Languages.h"
+#include "core/ProductSettings.h"
 #include "core/UserDatabase.h"
-#include "platform/base/IniFile.h"
 #include "platform/database/DbConnection.h"
 #include "tools/SampleLibrary.h"
 
@@ -17,30 +19,15 @@ namespace MakeDb {
 
 namespace {
 
-struct TProductPasswords {
-    QString ProgramDatabase;
-    QString UserDatabase;
-};
-
-TProductPasswords ReadPasswords(const QString& productFile) {
+TProductSettings ReadPasswords(const QString& productFile) {
     if (!QFileInfo(productFile).isFile())
         throw TMakeDbError("product settings file not found: " + productFile);
-    const TIniFile ini(productFile);
-    TProductPasswords passwords{ini.ReadString("Product", "ProgramDatabasePassword"),
-                                ini.ReadString("Product", "UserDatabasePassword")};
-    if (passwords.ProgramDatabase.isEmpty())
+    const TProductSettings product = TProductSettings::LoadFrom(productFile);
+    if (product.ProgramDatabasePassword.isEmpty())
         throw TMakeDbError("ProgramDatabasePassword is missing in " + productFile);
-    if (passwords.UserDatabase.isEmpty())
+    if (product.UserDatabasePassword.isEmpty())
         throw TMakeDbError("UserDatabasePassword is missing in " + productFile);
-    return passwords;
-}
-
-void SetCommonParams(TDbConnection& connection, const QString& path) {
-    connection.ClearParams();
-    connection.SetParam("DriverID", "SQLite");
-    connection.SetParam("Database", path);
-    connection.SetParam("ServerCharSet", "UTF8");
-    connection.SetParam("StringFormat", "Unicode");
+    return product;
 }
 
 QString SectionColumns(int section) {
@@ -50,9 +37,9 @@ QString SectionColumns(int section) {
     return columns;
 }
 
-void WriteSectionTable(TDbConnection& connection, int section, TLanguage language,
+void WriteSectionTable(TDbConnection& connection, int section, const TLanguageFacts& language,
                        const QVector<TSectionRow>& rows) {
-    const QString table = SectionTableName(section, language); // built from fixed names and a number
+    const QString table = SectionTableName(section, language.Name); // built from fixed names and a number
     connection.ExecSQL("CREATE TABLE " + table + " (" + SectionColumns(section) + ")");
     const bool withHidden = section == ProtectedSection;
     TDbQuery query(&connection);
@@ -74,19 +61,19 @@ void WriteSectionTable(TDbConnection& connection, int section, TLanguage languag
 int CountPrograms(const QVector<TSectionRow>& rows) {
     int programs = 0;
     for (const TSectionRow& row : rows)
-        programs += row.Level >= LevelTopProgram ? 1 : 0;
+        programs += row.Level >= TopProgramLevel ? 1 : 0;
     return programs;
 }
 
 void FillProgramDatabase(TDbConnection& connection, int syntheticPrograms, TCreateSummary& summary) {
     for (int section = 1; section <= SectionCount; ++section) {
-        for (const TLanguage language : AllLanguages) {
+        for (const TLanguageFacts& language : Languages()) {
             const QVector<TSectionRow> rows = syntheticPrograms > 0
                                                   ? SyntheticSectionRows(section, language, syntheticPrograms)
                                                   : SampleSectionRows(section, language);
             WriteSectionTable(connection, section, language, rows);
             ++summary.SectionTables;
-            if (language == TLanguage::En)
+            if (&language == &Languages().front()) // every language has the same programs
                 summary.ProgramsPerLanguage += CountPrograms(rows);
         }
     }
@@ -110,17 +97,17 @@ void FillUserDatabase(TDbConnection& connection) {
 }
 
 void FillEditorDatabase(TDbConnection& connection) {
-    connection.ExecSQL("CREATE TABLE UserFrequencies (ID INTEGER, Frequency TEXT, Duration INTEGER)");
+    CreateEditorTable(connection);
 }
 
 TCreateSummary CreateDatabases(const TCreateOptions& options) {
-    const TProductPasswords passwords = ReadPasswords(options.ProductFile);
+    const TProductSettings product = ReadPasswords(options.ProductFile);
     const QDir work(options.WorkDir);
     TCreateSummary summary;
     const TDatabaseJob jobs[] = {
-        {work.filePath(ProgramDatabaseFile), passwords.ProgramDatabase,
+        {work.filePath(ProgramDatabaseFile), product.ProgramDatabasePassword,
          [&](TDbConnection& c) { FillProgramDatabase(c, options.SyntheticPrograms, summary); }},
-        {work.filePath(UserDatabaseFile), passwords.UserDatabase, FillUserDatabase},
+        {work.filePath(UserDatabaseFile), product.UserDatabasePassword, FillUserDatabase},
         {work.filePath(EditorDatabaseFile), QString(), FillEditorDatabase},
     };
     // Check all three first, so that a refusal leaves the folder exactly as it was.
@@ -137,11 +124,7 @@ TCreateSummary CreateDatabases(const TCreateOptions& options) {
     for (const TDatabaseJob& job : jobs) {
         try {
             TDbConnection connection;
-            SetCommonParams(connection, job.Path);
-            if (!job.Password.isEmpty()) {
-                connection.SetParam("Encrypt", CipherMode);
-                connection.SetParam("Password", job.Password);
-            }
+            ConfigureConnection(connection, job.Path, job.Password);
             made.append(job.Path);
             connection.Open();
             // One transaction per file: a large library is written in seconds instead of minutes.
@@ -167,7 +150,7 @@ int RunSql(const QString& file, const QString& keyText, const QString& statement
     }
     try {
         TDbConnection connection;
-        SetCommonParams(connection, file);
+        ConfigureConnection(connection, file);
         if (!keyText.isEmpty())
             connection.SetParam("Password", keyText); // without "Encrypt" the key text is used as it is
         connection.Open();

@@ -1,6 +1,6 @@
 #pragma once
 // The work of kavrel-db: making the three database files of a working folder, and running one
-// statement on a database file.
+// statement on a database file. The files' names, keys and tables are the program's own (core/).
 #include <QString>
 #include <QTextStream>
 
@@ -9,12 +9,6 @@
 class TDbConnection;
 
 namespace MakeDb {
-
-// Paths of the database files, relative to the working folder.
-inline constexpr const char* ProgramDatabaseFile = "db/KavrelDB.edb";
-inline constexpr const char* UserDatabaseFile = "db/userDB.edb";
-inline constexpr const char* EditorDatabaseFile = "db/programDB.db";
-inline constexpr const char* CipherMode = "aes-256";
 
 class TMakeDbError : public std::runtime_error {
 public:

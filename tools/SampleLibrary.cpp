@@ -175,8 +175,16 @@ const char* const Titles[SectionCount][3] = {
     {"Author's programs", "Авторські програми", "Авторские программы"},
 };
 
-int LanguageIndex(TLanguage language) {
-    return static_cast<int>(language);
+// The column of a language in the sample texts above: English, Ukrainian, Russian.
+int LanguageIndex(const TLanguageFacts& language) {
+    switch (language.Locale) {
+    case QLocale::Ukrainian:
+        return 1;
+    case QLocale::Russian:
+        return 2;
+    default:
+        return 0;
+    }
 }
 
 // A small generator of our own so that the library is the same with every compiler and library.
@@ -239,8 +247,8 @@ bool SampleHidden(int section, int programIndex) {
 // Numbers the rows of a plan and links them to their groups.
 class TSectionBuilder {
 public:
-    TSectionBuilder(int section, TLanguage language) : FSection(section) {
-        FRows.append({0, 0, LevelTitle, SectionTitle(section, language), QString(), 0});
+    TSectionBuilder(int section, const TLanguageFacts& language) : FSection(section) {
+        FRows.append({0, 0, TitleRowLevel, SectionTitle(section, language), QString(), 0});
     }
 
     void Add(int level, const QString& name) {
@@ -249,24 +257,24 @@ public:
         row.Level = level;
         row.Name = name;
         switch (level) {
-        case LevelTopGroup:
+        case TopGroupLevel:
             FTopGroup = row.Number;
             FSubGroup = 0;
             break;
-        case LevelSubGroup:
+        case SubGroupLevel:
             row.Parent = FTopGroup;
             FSubGroup = row.Number;
             break;
-        case LevelGroupProgram:
+        case GroupProgramLevel:
             row.Parent = FTopGroup;
             break;
-        case LevelSubGroupProgram:
+        case SubGroupProgramLevel:
             row.Parent = FSubGroup;
             break;
         default:
             break;
         }
-        if (level >= LevelTopProgram) {
+        if (level >= TopProgramLevel) {
             row.Frequencies = SampleFrequencyText(FSection, FPrograms);
             row.Hidden = SampleHidden(FSection, FPrograms) ? 1 : 0;
             ++FPrograms;
@@ -285,47 +293,33 @@ private:
     QVector<TSectionRow> FRows;
 };
 
-template <size_t N> void AddPlan(TSectionBuilder& builder, const TPlanRow (&plan)[N], TLanguage language) {
+template <size_t N>
+void AddPlan(TSectionBuilder& builder, const TPlanRow (&plan)[N], const TLanguageFacts& language) {
     for (const TPlanRow& row : plan) {
         const char* names[] = {row.En, row.Ua, row.Ru};
         builder.Add(row.Level, QString::fromUtf8(names[LanguageIndex(language)]));
     }
 }
 
-QString GeneratedName(int level, int number, TLanguage language) {
+QString GeneratedName(int level, int number, const TLanguageFacts& language) {
     static const char* const groupWords[] = {"Group", "Група", "Группа"};
     static const char* const subGroupWords[] = {"Subgroup", "Підгрупа", "Подгруппа"};
     static const char* const programWords[] = {"Program", "Програма", "Программа"};
-    const char* const* words = level == LevelTopGroup   ? groupWords
-                               : level == LevelSubGroup ? subGroupWords
+    const char* const* words = level == TopGroupLevel   ? groupWords
+                               : level == SubGroupLevel ? subGroupWords
                                                         : programWords;
     return QString::fromUtf8(words[LanguageIndex(language)]) + " " + QString::number(number);
 }
 
 } // namespace
 
-QString LanguageSuffix(TLanguage language) {
-    switch (language) {
-    case TLanguage::Ua:
-        return "Ua";
-    case TLanguage::Ru:
-        return "Ru";
-    default:
-        return "En";
-    }
-}
-
-QString SectionTableName(int section, TLanguage language) {
-    return "Section" + QString::number(section) + LanguageSuffix(language);
-}
-
-QString SectionTitle(int section, TLanguage language) {
+QString SectionTitle(int section, const TLanguageFacts& language) {
     if (section < 1 || section > SectionCount)
         return QString();
     return QString::fromUtf8(Titles[section - 1][LanguageIndex(language)]);
 }
 
-QVector<TSectionRow> SampleSectionRows(int section, TLanguage language) {
+QVector<TSectionRow> SampleSectionRows(int section, const TLanguageFacts& language) {
     TSectionBuilder builder(section, language);
     switch (section) {
     case 1:
@@ -343,7 +337,7 @@ QVector<TSectionRow> SampleSectionRows(int section, TLanguage language) {
     return builder.Rows();
 }
 
-QVector<TSectionRow> SyntheticSectionRows(int section, TLanguage language, int programs) {
+QVector<TSectionRow> SyntheticSectionRows(int section, const TLanguageFacts& language, int programs) {
     // Each block is laid out like a sample section: two top-level programs, a group of its own
     // programs, a group made only of sub groups, and a group whose own programs follow a sub group.
     static const int blockLevels[] = {3, 3, 1, 4, 4, 4, 4, 4, 4, 1, 2, 5, 5, 5, 5,
@@ -355,8 +349,8 @@ QVector<TSectionRow> SyntheticSectionRows(int section, TLanguage language, int p
         for (const int level : blockLevels) {
             if (builder.Programs() >= programs)
                 break; // a block cut short ends after a program, so no group is left without one
-            const int number = level == LevelTopGroup   ? ++groups
-                               : level == LevelSubGroup ? ++subGroups
+            const int number = level == TopGroupLevel   ? ++groups
+                               : level == SubGroupLevel ? ++subGroups
                                                         : builder.Programs() + 1;
             builder.Add(level, GeneratedName(level, number, language));
         }

@@ -1,5 +1,7 @@
 #include "tools/MakeDb.h"
 
+#include "core/DatabaseConnections.h"
+#include "core/Languages.h"
 #include "platform/base/IniFile.h"
 #include "platform/database/DbConnection.h"
 #include "tools/SampleLibrary.h"
@@ -26,10 +28,10 @@ const QString kProgramPassword = "Tq7Zx2Lm9Pw4Rv8Kc3Nb";
 const QString kUserPassword = "Hd5Sg1Yf6Ju0Ie3Ow8Ak";
 
 QString ProgramKey() {
-    return QString(CipherMode) + ":" + kProgramPassword;
+    return QString(DatabaseCipherMode) + ":" + kProgramPassword;
 }
 QString UserKey() {
-    return QString(CipherMode) + ":" + kUserPassword;
+    return QString(DatabaseCipherMode) + ":" + kUserPassword;
 }
 
 void WriteText(const QString& path, const QByteArray& text) {
@@ -55,7 +57,7 @@ std::unique_ptr<TDbConnection> Connect(const QString& path, const QString& passw
     connection->SetParam("DriverID", "SQLite");
     connection->SetParam("Database", path);
     if (!password.isEmpty()) {
-        connection->SetParam("Encrypt", CipherMode);
+        connection->SetParam("Encrypt", DatabaseCipherMode);
         connection->SetParam("Password", password);
     }
     connection->SetParam("ServerCharSet", "UTF8");
@@ -94,13 +96,13 @@ QStringList TableNames(TDbConnection& connection) {
     return names;
 }
 
-QVector<TSectionRow> ReadSection(TDbConnection& connection, int section, TLanguage language) {
+QVector<TSectionRow> ReadSection(TDbConnection& connection, int section, const TLanguageFacts& language) {
     const bool withHidden = section == ProtectedSection;
     QVector<TSectionRow> rows;
     for (const QVariantList& row :
          Select(connection, "SELECT fNumber, fParent, fLevel, fName, fFrequencies" +
                                 QString(withHidden ? ", fHidden" : "") + " FROM " +
-                                SectionTableName(section, language) + " ORDER BY fNumber"))
+                                SectionTableName(section, language.Name) + " ORDER BY fNumber"))
         rows.append({row[0].toInt(), row[1].toInt(), row[2].toInt(), row[3].toString(), row[4].toString(),
                      withHidden ? row[5].toInt() : 0});
     return rows;
@@ -132,7 +134,7 @@ TTreeReport WalkTree(const QVector<TSectionRow>& rows) {
         if (numbers.contains(row.Number))
             report.Problems.append(where + "number used twice");
         numbers.insert(row.Number);
-        const bool isProgram = row.Level >= LevelTopProgram && row.Level <= LevelSubGroupProgram;
+        const bool isProgram = row.Level >= TopProgramLevel && row.Level <= SubGroupProgramLevel;
         if (isProgram == row.Frequencies.isEmpty())
             report.Problems.append(where +
                                    (isProgram ? "program without frequencies" : "group with frequencies"));
@@ -141,12 +143,12 @@ TTreeReport WalkTree(const QVector<TSectionRow>& rows) {
         if (isProgram)
             ++report.Programs;
         switch (row.Level) {
-        case LevelTitle:
+        case TitleRowLevel:
             ++titles;
             if (row.Number != 0 || row.Parent != 0)
                 report.Problems.append(where + "title row is not number 0 with parent 0");
             break;
-        case LevelTopGroup:
+        case TopGroupLevel:
             if (row.Parent != 0)
                 report.Problems.append(where + "top group with a parent");
             if (programAfterGroups)
@@ -155,28 +157,28 @@ TTreeReport WalkTree(const QVector<TSectionRow>& rows) {
             subGroup = -1;
             groupPrograms[row.Number] = {0, 0};
             break;
-        case LevelSubGroup:
+        case SubGroupLevel:
             if (topGroup < 0 || row.Parent != topGroup)
                 report.Problems.append(where + "sub group outside the open top group");
             subGroup = row.Number;
             groupPrograms[row.Number] = {0, 0};
             break;
-        case LevelTopProgram:
+        case TopProgramLevel:
             if (row.Parent != 0)
                 report.Problems.append(where + "top-level program with a parent");
             programAfterGroups = programAfterGroups || topGroup >= 0;
             topGroup = -1;
             subGroup = -1;
             break;
-        case LevelGroupProgram:
+        case GroupProgramLevel:
             if (topGroup < 0 || row.Parent != topGroup)
                 report.Problems.append(where + "level-4 program outside the open top group");
             else
                 ++groupPrograms[topGroup].first;
-            if (previousLevel == LevelSubGroupProgram)
+            if (previousLevel == SubGroupProgramLevel)
                 report.GroupProgramAfterSubGroup = true;
             break;
-        case LevelSubGroupProgram:
+        case SubGroupProgramLevel:
             if (subGroup < 0 || row.Parent != subGroup) {
                 report.Problems.append(where + "level-5 program outside the open sub group");
             } else {
@@ -229,6 +231,12 @@ QString FrequencyTextProblem(const QString& text) {
     return QString();
 }
 
+// The columns of kTitles: English, Ukrainian, Russian.
+int TitleColumn(const TLanguageFacts& language) {
+    const QString name = language.Name;
+    return name == "Ukrainian" ? 1 : name == "Russian" ? 2 : 0;
+}
+
 const char* const kTitles[SectionCount][3] = {
     {"Health programs", "Оздоровчі програми", "Оздоровительные программы"},
     {"Sport and recovery", "Спорт і відновлення", "Спорт и восстановление"},
@@ -262,8 +270,8 @@ TEST_F(SampleDatabaseTest, ProgramDatabaseHasNineSectionTablesWithTheirColumns) 
     auto db = Connect(PathOf(ProgramDatabaseFile), kProgramPassword);
     QStringList expectedTables;
     for (int section = 1; section <= SectionCount; ++section) {
-        for (const TLanguage language : AllLanguages) {
-            const QString table = SectionTableName(section, language);
+        for (const TLanguageFacts& language : Languages()) {
+            const QString table = SectionTableName(section, language.Name);
             expectedTables.append(table);
             QStringList expected{"fNumber INTEGER", "fParent INTEGER", "fLevel INTEGER", "fName TEXT",
                                  "fFrequencies TEXT"};
@@ -280,15 +288,14 @@ TEST_F(SampleDatabaseTest, ProgramDatabaseHasNineSectionTablesWithTheirColumns) 
 TEST_F(SampleDatabaseTest, EachSectionTableHasItsTitleRow) {
     auto db = Connect(PathOf(ProgramDatabaseFile), kProgramPassword);
     for (int section = 1; section <= SectionCount; ++section) {
-        for (const TLanguage language : AllLanguages) {
-            const QString table = SectionTableName(section, language);
+        for (const TLanguageFacts& language : Languages()) {
+            const QString table = SectionTableName(section, language.Name);
             const auto rows =
                 Select(*db, "SELECT fNumber, fParent, fName FROM " + table + " WHERE fLevel = 0");
             ASSERT_EQ(rows.size(), 1) << table.toStdString();
             EXPECT_EQ(rows[0][0].toInt(), 0);
             EXPECT_EQ(rows[0][1].toInt(), 0);
-            EXPECT_EQ(rows[0][2].toString(),
-                      QString::fromUtf8(kTitles[section - 1][static_cast<int>(language)]))
+            EXPECT_EQ(rows[0][2].toString(), QString::fromUtf8(kTitles[section - 1][TitleColumn(language)]))
                 << table.toStdString();
         }
     }
@@ -298,13 +305,13 @@ TEST_F(SampleDatabaseTest, SectionTreesUseEveryPlacementRule) {
     auto db = Connect(PathOf(ProgramDatabaseFile), kProgramPassword);
     int programs = 0;
     for (int section = 1; section <= SectionCount; ++section) {
-        for (const TLanguage language : AllLanguages) {
+        for (const TLanguageFacts& language : Languages()) {
             const QVector<TSectionRow> rows = ReadSection(*db, section, language);
-            ExpectFullTree(rows, SectionTableName(section, language));
+            ExpectFullTree(rows, SectionTableName(section, language.Name));
             const int count = WalkTree(rows).Programs;
-            EXPECT_GE(count, 30) << SectionTableName(section, language).toStdString();
-            EXPECT_LE(count, 60) << SectionTableName(section, language).toStdString();
-            if (language == TLanguage::En)
+            EXPECT_GE(count, 30) << SectionTableName(section, language.Name).toStdString();
+            EXPECT_LE(count, 60) << SectionTableName(section, language.Name).toStdString();
+            if (&language == &LanguageNamed("English"))
                 programs += count;
         }
     }
@@ -316,9 +323,9 @@ TEST_F(SampleDatabaseTest, LanguageTablesShareTheTreeWithTranslatedNames) {
     QString ukrainianText, russianText;
     for (int section = 1; section <= SectionCount; ++section) {
         SCOPED_TRACE(section);
-        const auto en = ReadSection(*db, section, TLanguage::En);
-        const auto ua = ReadSection(*db, section, TLanguage::Ua);
-        const auto ru = ReadSection(*db, section, TLanguage::Ru);
+        const auto en = ReadSection(*db, section, LanguageNamed("English"));
+        const auto ua = ReadSection(*db, section, LanguageNamed("Ukrainian"));
+        const auto ru = ReadSection(*db, section, LanguageNamed("Russian"));
         ASSERT_EQ(ua.size(), en.size());
         ASSERT_EQ(ru.size(), en.size());
         for (int i = 0; i < en.size(); ++i) {
@@ -356,12 +363,13 @@ TEST_F(SampleDatabaseTest, LanguageTablesShareTheTreeWithTranslatedNames) {
 TEST_F(SampleDatabaseTest, StoredRowsAreTheSampleLibrary) {
     auto db = Connect(PathOf(ProgramDatabaseFile), kProgramPassword);
     for (int section = 1; section <= SectionCount; ++section) {
-        for (const TLanguage language : AllLanguages) {
+        for (const TLanguageFacts& language : Languages()) {
             const auto stored = ReadSection(*db, section, language);
             const auto sample = SampleSectionRows(section, language);
             ASSERT_EQ(stored.size(), sample.size());
             for (int i = 0; i < stored.size(); ++i) {
-                SCOPED_TRACE(SectionTableName(section, language).toStdString() + " row " + std::to_string(i));
+                SCOPED_TRACE(SectionTableName(section, language.Name).toStdString() + " row " +
+                             std::to_string(i));
                 EXPECT_EQ(stored[i].Number, sample[i].Number);
                 EXPECT_EQ(stored[i].Parent, sample[i].Parent);
                 EXPECT_EQ(stored[i].Level, sample[i].Level);
@@ -378,9 +386,9 @@ TEST_F(SampleDatabaseTest, EveryProgramHasAWellFormedFrequencyText) {
     int withOverrides = 0;
     int programs = 0;
     for (int section = 1; section <= SectionCount; ++section) {
-        for (const TLanguage language : AllLanguages) {
+        for (const TLanguageFacts& language : Languages()) {
             for (const TSectionRow& row : ReadSection(*db, section, language)) {
-                if (row.Level < LevelTopProgram)
+                if (row.Level < TopProgramLevel)
                     continue;
                 ++programs;
                 EXPECT_TRUE(row.Frequencies.endsWith(";.")) << row.Frequencies.toStdString();
@@ -395,19 +403,20 @@ TEST_F(SampleDatabaseTest, EveryProgramHasAWellFormedFrequencyText) {
 
 TEST_F(SampleDatabaseTest, OnlyTheThirdSectionHasProtectedPrograms) {
     auto db = Connect(PathOf(ProgramDatabaseFile), kProgramPassword);
-    for (const TLanguage language : AllLanguages) {
+    for (const TLanguageFacts& language : Languages()) {
         int hidden = 0, open = 0;
         for (const TSectionRow& row : ReadSection(*db, 3, language)) {
             EXPECT_TRUE(row.Hidden == 0 || row.Hidden == 1) << row.Name.toStdString();
-            if (row.Level >= LevelTopProgram)
+            if (row.Level >= TopProgramLevel)
                 (row.Hidden ? hidden : open) += 1;
         }
         EXPECT_GT(hidden, 0);
         EXPECT_GT(open, 0);
     }
     for (int section = 1; section <= 2; ++section) {
-        for (const TLanguage language : AllLanguages)
-            EXPECT_FALSE(Columns(*db, SectionTableName(section, language)).join(",").contains("fHidden"));
+        for (const TLanguageFacts& language : Languages())
+            EXPECT_FALSE(
+                Columns(*db, SectionTableName(section, language.Name)).join(",").contains("fHidden"));
     }
 }
 
@@ -562,13 +571,13 @@ TEST(MakeDbCreateTest, SyntheticLibraryHasTheAskedNumberOfPrograms) {
     EXPECT_EQ(summary.ProgramsPerLanguage, 3 * programs);
     auto db = Connect(QDir(dir.path()).filePath(ProgramDatabaseFile), kProgramPassword);
     for (int section = 1; section <= SectionCount; ++section) {
-        for (const TLanguage language : AllLanguages) {
+        for (const TLanguageFacts& language : Languages()) {
             const auto rows = ReadSection(*db, section, language);
-            ExpectFullTree(rows, SectionTableName(section, language));
+            ExpectFullTree(rows, SectionTableName(section, language.Name));
             EXPECT_EQ(WalkTree(rows).Programs, programs);
             EXPECT_EQ(rows[0].Name, SectionTitle(section, language));
             for (const TSectionRow& row : rows) {
-                if (row.Level >= LevelTopProgram) {
+                if (row.Level >= TopProgramLevel) {
                     EXPECT_EQ(FrequencyTextProblem(row.Frequencies), QString())
                         << row.Frequencies.toStdString();
                 }
@@ -637,7 +646,7 @@ TEST_F(KavrelDbToolTest, CreatedFolderHoldsTheSampleDatabases) {
     auto db = Connect(PathOf(ProgramDatabaseFile), kProgramPassword);
     // A second process makes the same library.
     for (int section = 1; section <= SectionCount; ++section) {
-        for (const TLanguage language : AllLanguages) {
+        for (const TLanguageFacts& language : Languages()) {
             const auto stored = ReadSection(*db, section, language);
             const auto sample = SampleSectionRows(section, language);
             ASSERT_EQ(stored.size(), sample.size());
@@ -723,7 +732,7 @@ TEST_F(KavrelDbToolTest, SqlReadsTheKeyTextFromStandardInput) {
     } cases[] = {
         {"right key", UserKey().toUtf8() + "\n", 0, "0\n"},
         {"right key without a line end", UserKey().toUtf8(), 0, "0\n"},
-        {"wrong key", QByteArray(CipherMode) + ":Wr0ngPassw0rdWr0ngPa\n", 1, ""},
+        {"wrong key", QByteArray(DatabaseCipherMode) + ":Wr0ngPassw0rdWr0ngPa\n", 1, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -743,7 +752,7 @@ TEST_F(KavrelDbToolTest, SqlFailsWithExitCodeOne) {
         QString Key;
         const char* Statement;
     } cases[] = {
-        {"wrong password", PathOf(ProgramDatabaseFile), QString(CipherMode) + ":" + wrongPassword,
+        {"wrong password", PathOf(ProgramDatabaseFile), QString(DatabaseCipherMode) + ":" + wrongPassword,
          "SELECT COUNT(*) FROM Section1En"},
         {"the other file's key", PathOf(UserDatabaseFile), ProgramKey(), "SELECT COUNT(*) FROM UserPrograms"},
         {"no key for an enciphered file", PathOf(UserDatabaseFile), QString(),

@@ -1,4 +1,4 @@
-#include "core/ImageCollections.h"
+#include "core/widgets/ImageCollections.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/UserComplexItems.h"
+#include "core/widgets/UserComplexItems.h"
 
 #include <QListWidget>
 
