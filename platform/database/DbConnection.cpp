@@ -83,13 +83,20 @@ QVariant ColumnValue(sqlite3_stmt* stmt, int column) {
     }
 }
 
-// A name the statement does not have is an error: binding nothing would store NULL in its place.
+// A name the statement does not have is an error, and so is a parameter of the statement that is
+// given no value: SQLite would store NULL in its place without a word.
 void BindAll(sqlite3_stmt* stmt, const std::map<QString, QVariant>& params) {
     for (const auto& [name, value] : params) {
         const int index = sqlite3_bind_parameter_index(stmt, (":" + name).toUtf8().constData());
         if (index <= 0)
             throw TDbError(QString("The statement has no parameter :%1").arg(name), SQLITE_RANGE);
         BindValue(stmt, index, value);
+    }
+    for (int index = 1; index <= sqlite3_bind_parameter_count(stmt); ++index) {
+        const char* name = sqlite3_bind_parameter_name(stmt, index);
+        if (!name || name[0] != ':' || !params.contains(QString::fromUtf8(name + 1)))
+            throw TDbError(QString("The statement's parameter %1 is given no value").arg(name ? name : "?"),
+                           SQLITE_RANGE);
     }
 }
 

@@ -141,4 +141,29 @@ INSTANTIATE_TEST_SUITE_P(Names, StatementParameters,
                                          TParameterCase{"WithColon", ":name", false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A parameter the statement has but that is given no value is refused too, before anything is
+// stored: SQLite would bind NULL in its place.
+TEST_F(DatabaseTest, StatementParameterWithoutAValueIsRefused) {
+    auto db = Connect(Path("unbound.db"), "", "");
+    db->ExecSQL("CREATE TABLE t (id INTEGER, name TEXT)");
+    const auto count = [&] {
+        TDbQuery query(db.get());
+        query.SetSQL("SELECT count(*) FROM t");
+        query.Open();
+        return query.Field(0).toInt();
+    };
+    EXPECT_THROW(db->ExecSQL(InsertStatement, {{"id", 7}}), TDbError);
+    EXPECT_THROW(db->ExecSQL("INSERT INTO t (id) VALUES (?)"), TDbError);
+    TDbQuery query(db.get());
+    query.SetSQL(InsertStatement);
+    query.ParamByName("name", "seven");
+    EXPECT_THROW(query.ExecSQL(), TDbError);
+    query.SetSQL("SELECT name FROM t WHERE id = :id");
+    EXPECT_THROW(query.Open(), TDbError);
+    EXPECT_FALSE(query.Active());
+    EXPECT_EQ(count(), 0);
+    db->ExecSQL(InsertStatement, {{"id", 7}, {"name", "seven"}});
+    EXPECT_EQ(count(), 1);
+}
+
 } // namespace
