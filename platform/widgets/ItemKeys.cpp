@@ -14,14 +14,16 @@ namespace {
 class TItemKeyFilter : public QObject {
 public:
     TItemKeyFilter(QAbstractItemView* view, TItemKeyActions actions)
-        : QObject(view), FView(view), FActions(std::move(actions)) {
+        : QObject(view), FView(view), FViewport(view->viewport()), FActions(std::move(actions)) {
         view->installEventFilter(this);
-        view->viewport()->installEventFilter(this);
+        FViewport->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         // A key reaches the viewport only on its way up from an item's editor, which passed it on.
-        if (watched == FView->viewport()) {
+        // The viewport is compared as it was given: while the view is being destroyed its events
+        // still come here, and it can no longer be asked for its viewport.
+        if (watched == FViewport) {
             if (event->type() == QEvent::KeyPress)
                 FPassedOn = event;
             return false;
@@ -116,6 +118,7 @@ private:
     }
 
     QAbstractItemView* FView;
+    QObject* FViewport;
     TItemKeyActions FActions;
     bool FDelivering = false;
     const QEvent* FPassedOn = nullptr; // the key on its way up from an editor
