@@ -556,6 +556,13 @@ void TEditProgramForm::FormClose() {
 void TEditProgramForm::btnExportFrequenciesClick() {
     const int defaultDuration = DefaultDuration();
     try {
+        // As for a save: a typed text the table refused is never exported as the value it replaced,
+        // and the user is told so before choosing a file.
+        PostGridEdit();
+        if (const std::optional<TDataSource::TRefusedCell> refused = DataSource->FirstRefusedCell()) {
+            TDialogs::Instance().ShowMessage(RefusedCellText(*refused));
+            return;
+        }
         const QString name = ui->ProgramNameEdit->text();
         const QString path = ChooseExportFile(ProgramFileFilter, name, ProgramFileExtension);
         if (path.isEmpty())

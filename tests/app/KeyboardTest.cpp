@@ -532,29 +532,68 @@ TEST_F(Keyboard, TheFocusIsMarkedFromTheStartAtAContrastOfThreeToOne) {
         return widget->grab().toImage();
     };
     // The button of the page shown, as the window opens; another side-bar button, reached by the
-    // arrow keys; a tool button of the page.
+    // arrow keys.
     const QImage startFocused = grab(Ui().gbtnControlDevice);
     QTest::keyClick(Ui().gbtnControlDevice, Qt::Key_Down);
     ASSERT_EQ(FocusName(Form.get()), "gbtnCreateComplex");
     const QImage otherFocused = grab(Ui().gbtnCreateComplex);
     const QImage startPlain = grab(Ui().gbtnControlDevice);
-    Ui().btnDeviceComplexMoveUp->setFocus(Qt::TabFocusReason);
-    const QImage toolFocused = grab(Ui().btnDeviceComplexMoveUp);
-    const QImage otherPlain = grab(Ui().gbtnCreateComplex);
     Ui().DeviceTabMemo->setFocus(Qt::TabFocusReason);
-    const QImage toolPlain = grab(Ui().btnDeviceComplexMoveUp);
+    const QImage otherPlain = grab(Ui().gbtnCreateComplex);
+    // A frame, not a dot: at least as many marked pixels as one side of the control is long.
+    for (const auto& [name, plain, focused] :
+         {std::tuple{"page button at start", startPlain, startFocused},
+          std::tuple{"other side-bar button", otherPlain, otherFocused}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(plain.size(), focused.size());
+        EXPECT_GE(MarkPixels(plain, focused), std::min(plain.width(), plain.height()));
+    }
+}
+
+// Every kind of control the keyboard reaches on the pages is marked all round, each side at 3:1 or
+// more against what the same place shows without the focus.
+TEST_F(Keyboard, EveryKindOfControlIsMarkedAllRoundAtAContrastOfThreeToOne) {
+    StartShown();
     const struct {
-        const char* Name;
-        const QImage& Plain;
-        const QImage& Focused;
-    } cases[] = {{"page button at start", startPlain, startFocused},
-                 {"other side-bar button", otherPlain, otherFocused},
-                 {"tool button", toolPlain, toolFocused}};
+        const char* Kind;
+        QPushButton* Ui::TMainForm::*Page;
+        QWidget* Control;
+    } cases[] = {
+        {"push button", &Ui::TMainForm::gbtnControlDevice, Ui().btnFindDevice},
+        {"tool button", &Ui::TMainForm::gbtnControlDevice, Ui().btnDeviceComplexMoveUp},
+        {"list", &Ui::TMainForm::gbtnControlDevice, Ui().lvDeviceComplexes},
+        {"tree", &Ui::TMainForm::gbtnCreateComplex, Ui().DBTreeView},
+        {"edit", &Ui::TMainForm::gbtnCreateComplex, Ui().ComplexNameEdit},
+        {"combo box", &Ui::TMainForm::gbtnCreateComplex, Ui().cboxListOfSections},
+        {"settings push button", &Ui::TMainForm::gbtnSettings, Ui().btnSaveSettings},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        ASSERT_EQ(c.Plain.size(), c.Focused.size());
-        // A frame, not a dot: at least as many marked pixels as one side of the control is long.
-        EXPECT_GE(MarkPixels(c.Plain, c.Focused), std::min(c.Plain.width(), c.Plain.height()));
+        SCOPED_TRACE(c.Kind);
+        QTest::mouseClick(Ui().*c.Page, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(c.Control->isVisible());
+        c.Control->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(c.Control->hasFocus());
+        const QImage focused = c.Control->grab().toImage();
+        (Ui().*c.Page)->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage plain = c.Control->grab().toImage();
+        ASSERT_EQ(plain.size(), focused.size());
+        // Each of the four sides: the band of 3 pixels along it holds a marked line as long as the
+        // side less its rounded corners.
+        const int w = plain.width();
+        const int h = plain.height();
+        const struct {
+            const char* Side;
+            QRect Band;
+            int Length;
+        } sides[] = {{"top", {0, 0, w, 3}, w - 12},
+                     {"bottom", {0, h - 3, w, 3}, w - 12},
+                     {"left", {0, 0, 3, h}, h - 12},
+                     {"right", {w - 3, 0, 3, h}, h - 12}};
+        for (const auto& side : sides)
+            EXPECT_GE(MarkPixels(plain.copy(side.Band), focused.copy(side.Band)), side.Length) << side.Side;
     }
 }
 

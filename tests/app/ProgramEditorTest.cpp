@@ -508,88 +508,119 @@ TEST_P(ProgramEditorTypedCell, IsKeptAndRefusedByNameOrStored) {
     EXPECT_EQ(Editor->isVisible(), !ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ProgramEditorTypedCell,
-    testing::Combine(
-        testing::Values(
-            TTypedCellCase{"DurationWithTheLetterO",
-                           "Duration",
-                           "1O",
-                           wepID4,
-                           {"2", "Duration", "1O"},
-                           "2|b|600",
-                           "45",
-                           "[300] a; (45) b;.",
-                           345},
-            TTypedCellCase{"DurationWithAUnit",
-                           "Duration",
-                           "60s",
-                           wepID4,
-                           {"2", "Duration", "60s"},
-                           "2|b|600",
-                           "60",
-                           "[300] a; (60) b;.",
-                           360},
-            TTypedCellCase{"DurationBeyond32Bits",
-                           "Duration",
-                           "9999999999",
-                           wepID4,
-                           {"2", "Duration", "9999999999"},
-                           "2|b|600",
-                           "3600",
-                           "[300] a; (3600) b;.",
-                           3900},
-            TTypedCellCase{"DurationNegative",
-                           "Duration",
-                           "-5",
-                           wepID5,
-                           {"2", "-5"},
-                           "2|b|-5",
-                           "0",
-                           "[300] a; (0) b;.",
-                           600},
-            TTypedCellCase{
-                "IdLetter", "ID", "x", wepID4, {"2", "ID", "x"}, "2|b|600", "7", "[300] a; (600) b;.", 900},
-            TTypedCellCase{"IdBeyond32Bits",
-                           "ID",
-                           "2147483648",
-                           wepID4,
-                           {"2", "ID", "2147483648"},
-                           "2|b|600",
-                           "2147483647",
-                           "[300] a; (600) b;.",
-                           900},
-            TTypedCellCase{"FrequencySemicolon",
-                           "Frequency",
-                           "10;20",
-                           wepID6,
-                           {"2", "10;20", ";"},
-                           "2|10;20|600",
-                           "10.20",
-                           "[300] a; (600) 10.20;.",
-                           900},
-            TTypedCellCase{"FrequencyBracket",
-                           "Frequency",
-                           "1]",
-                           wepID6,
-                           {"2", "1]", "]"},
-                           "2|1]|600",
-                           "1",
-                           "[300] a; (600) 1;.",
-                           900},
-            TTypedCellCase{"FrequencyParentheses",
-                           "Frequency",
-                           U(u"Гц(7)"),
-                           wepID6,
-                           {"2", U(u"Гц(7)"), "("},
-                           U(u"2|Гц(7)|600"),
-                           U(u"Гц 7"),
-                           U(u"[300] a; (600) Гц 7;."),
-                           900}),
-        testing::Bool()),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "_Ok" : "_Save");
-    });
+const TTypedCellCase TypedCellCases[] = {
+    TTypedCellCase{"DurationWithTheLetterO",
+                   "Duration",
+                   "1O",
+                   wepID4,
+                   {"2", "Duration", "1O"},
+                   "2|b|600",
+                   "45",
+                   "[300] a; (45) b;.",
+                   345},
+    TTypedCellCase{"DurationWithAUnit",
+                   "Duration",
+                   "60s",
+                   wepID4,
+                   {"2", "Duration", "60s"},
+                   "2|b|600",
+                   "60",
+                   "[300] a; (60) b;.",
+                   360},
+    TTypedCellCase{"DurationBeyond32Bits",
+                   "Duration",
+                   "9999999999",
+                   wepID4,
+                   {"2", "Duration", "9999999999"},
+                   "2|b|600",
+                   "3600",
+                   "[300] a; (3600) b;.",
+                   3900},
+    TTypedCellCase{
+        "DurationNegative", "Duration", "-5", wepID5, {"2", "-5"}, "2|b|-5", "0", "[300] a; (0) b;.", 600},
+    TTypedCellCase{
+        "IdLetter", "ID", "x", wepID4, {"2", "ID", "x"}, "2|b|600", "7", "[300] a; (600) b;.", 900},
+    TTypedCellCase{"IdBeyond32Bits",
+                   "ID",
+                   "2147483648",
+                   wepID4,
+                   {"2", "ID", "2147483648"},
+                   "2|b|600",
+                   "2147483647",
+                   "[300] a; (600) b;.",
+                   900},
+    TTypedCellCase{"FrequencySemicolon",
+                   "Frequency",
+                   "10;20",
+                   wepID6,
+                   {"2", "10;20", ";"},
+                   "2|10;20|600",
+                   "10.20",
+                   "[300] a; (600) 10.20;.",
+                   900},
+    TTypedCellCase{"FrequencyBracket",
+                   "Frequency",
+                   "1]",
+                   wepID6,
+                   {"2", "1]", "]"},
+                   "2|1]|600",
+                   "1",
+                   "[300] a; (600) 1;.",
+                   900},
+    TTypedCellCase{"FrequencyParentheses",
+                   "Frequency",
+                   U(u"Гц(7)"),
+                   wepID6,
+                   {"2", U(u"Гц(7)"), "("},
+                   U(u"2|Гц(7)|600"),
+                   U(u"Гц 7"),
+                   U(u"[300] a; (600) Гц 7;."),
+                   900}};
+
+INSTANTIATE_TEST_SUITE_P(Texts, ProgramEditorTypedCell,
+                         testing::Combine(testing::ValuesIn(TypedCellCases), testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) +
+                                    (std::get<1>(info.param) ? "_Ok" : "_Save");
+                         });
+
+// The same texts exported: one the table refused is refused by name before a file is chosen, and
+// no file is written with the value it replaced.
+std::vector<TTypedCellCase> RefusedByTheTable() {
+    std::vector<TTypedCellCase> cases;
+    for (const TTypedCellCase& c : TypedCellCases)
+        if (c.Message == wepID4)
+            cases.push_back(c);
+    return cases;
+}
+
+class ProgramEditorTypedCellExport : public ProgramEditorWindow,
+                                     public testing::WithParamInterface<TTypedCellCase> {};
+
+TEST_P(ProgramEditorTypedCellExport, IsRefusedByNameAndWritesNoFile) {
+    const TTypedCellCase& c = GetParam();
+    StartEditor();
+    OpenNewActive();
+    TypeProgram("P", "300", {{"a", 300}, {"b", 600}});
+    Dialogs->Shown.clear();
+
+    TypeIntoCell(1, c.Column, c.Typed);
+    Dialogs->FileNames.enqueue(WorkPath("P"));
+    QTest::mouseClick(Ed().btnExportFrequencies, Qt::LeftButton);
+    EXPECT_EQ(Shown(), QStringList{"message: " + Warned(c.Message, c.Named)});
+    EXPECT_FALSE(QFile::exists(WorkPath("P.kvp"))) << "no file is written";
+    EXPECT_EQ(Dialogs->FileNames.size(), 1) << "no file is asked for";
+    EXPECT_EQ(Cell(1, c.Column), c.Typed) << "what was typed stays in front of the user";
+
+    Dialogs->Shown.clear();
+    TypeIntoCell(1, c.Column, c.Corrected);
+    QTest::mouseClick(Ed().btnExportFrequencies, Qt::LeftButton);
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Shown().join("; ").toStdString();
+    EXPECT_EQ(ReadFile(WorkPath("P.kvp")), ProgramFile(("P: " + c.StoredText).toUtf8()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ProgramEditorTypedCellExport, testing::ValuesIn(RefusedByTheTable()),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ProgramEditorWindow, ACellStillBeingTypedIsPartOfTheSave) {
     StartEditor();
