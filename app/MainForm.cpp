@@ -51,8 +51,6 @@
 
 #include <utility>
 
-TMainForm* MainForm = nullptr;
-
 namespace {
 constexpr int SplitViewOpenedWidth = 240;
 constexpr int SplitViewCompactWidth = 60;
@@ -84,7 +82,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     ui->setupUi(this);
     ShowLabelsAsPlainText(this);
     ShowToolTipsAsPlainText();
-    MainForm = this;
     ui->PageControl->tabBar()->hide();
     // The window manager draws the title bar here; an empty panel of our own would only be a band.
     ui->TitleBarPanel1->hide();
@@ -243,10 +240,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     RunGuarded([this] { FormCreate(); });
 }
 
-TMainForm::~TMainForm() {
-    if (MainForm == this)
-        MainForm = nullptr;
-}
+TMainForm::~TMainForm() = default;
 
 QList<QPushButton*> TMainForm::NavigationButtons() const {
     return {ui->gbtnControlDevice, ui->gbtnCreateComplex, ui->gbtnSettings, ui->gbtnHelp};

@@ -185,5 +185,3 @@ private:
     QSet<int> FTreeKeysDown;         // keys pressed in the program tree and not yet released
     bool FTreeDoubleClicked = false; // until the mouse button of a double click in the tree is released
 };
-
-extern TMainForm* MainForm; // the main window while it exists
