@@ -161,18 +161,7 @@ void ImportComplexFile(const TComplexesView& view, const QString& path, const TC
             throw TImportRefusal{erID50, {QString::number(programs.size() + 1)}};
         }
 
-        const QString table = ComplexTableName(number);
-        // All or nothing: a file that fails half-way leaves no table behind to hold a table number
-        // that no complex shows.
-        RunInTransaction(query, [&] {
-            CreateComplexTable(query, table);
-            for (const TComplexFileProgram& program : programs)
-                InsertComplexRow(query, table, program);
-            const TComplexTotals totals = ReadComplexTotals(query, table);
-            // After the last complex, whatever positions old data left.
-            const int position = NextPosition(query, UserComplexPositions);
-            InsertUserComplex(query, {position, number, name, int(totals.Programs), totals.Seconds});
-        });
+        AddUserComplex(query, number, name, programs);
     } catch (const TImportRefusal& refusal) {
         error(refusal.Message, refusal.Arguments);
         return;

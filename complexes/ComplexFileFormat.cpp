@@ -231,22 +231,15 @@ TComplexProgramNotCarried RefusalOf(const TComplexFileProgram& program, const TC
 } // namespace
 
 QByteArray BuildComplexContent(TDbQuery& query, int complexId, const TCodePage& codePage) {
-    query.SetSQL("SELECT fHidden, fName, fFrequencies, fQuantityFreq, fDuration FROM " +
-                 ComplexTableName(complexId) + " ORDER BY fProgram ASC");
-    query.Open();
     std::vector<TComplexFileProgram> programs;
-    for (; !query.Eof(); query.Next()) {
-        const QString frequencies = query.Field(2).toString();
-        if (frequencies.isEmpty())
-            continue;
+    for (const TStoredComplexProgram& row : ReadComplexPrograms(query, ComplexTableName(complexId))) {
         // A row without a hidden value writes 0.
-        const qint64 hidden = query.Field(0).toLongLong();
+        const qint64 hidden = row.Hidden;
         if (hidden < std::numeric_limits<int>::min() || hidden > std::numeric_limits<int>::max())
-            throw TComplexProgramNotCarried(query.Field(1).toString(), TComplexRefusal::Other);
-        programs.push_back({int(programs.size()), int(hidden), query.Field(1).toString(), frequencies,
-                            query.Field(3).toInt(), query.Field(4).toLongLong()});
+            throw TComplexProgramNotCarried(row.Name, TComplexRefusal::Other);
+        programs.push_back(
+            {int(programs.size()), int(hidden), row.Name, row.Frequencies, row.FrequencyCount, row.Seconds});
     }
-    query.Close();
 
     QByteArray content;
     std::vector<TComplexFileProgram> written; // the programs as the import will give them

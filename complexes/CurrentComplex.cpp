@@ -41,11 +41,6 @@ int SelectedIndex(const QTreeWidget* list) {
     return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.first());
 }
 
-// The list index of the selected item, or of the first one when none is selected.
-int SelectedOrFirstIndex(const QTreeWidget* list) {
-    return qMax(0, SelectedIndex(list));
-}
-
 void SwapWithNeighbour(const TComplexesView& view, int k, int neighbour) {
     if (!SwapPositions(*view.UserQuery, CurrentComplexPositions, k, neighbour))
         throw std::runtime_error("no program at this position");
@@ -61,13 +56,13 @@ void SwapWithNeighbour(const TComplexesView& view, int k, int neighbour) {
     }
 }
 
-// Swaps the selected program (the first one when none is selected) with the program listed step
-// places from it, when there is one.
+// Swaps the selected program with the program listed step places from it, when there is one.
 void MoveSelectedProgram(const TComplexesView& view, int step) {
     const QTreeWidget* list = view.CurrentList;
-    if (list->topLevelItemCount() == 0)
+    // Nothing selected, nothing moved: a guess would reorder a program the user never chose.
+    const int index = SelectedIndex(list);
+    if (index < 0)
         return;
-    const int index = SelectedOrFirstIndex(list);
     const int k = PositionOf(list->topLevelItem(index));
     // A move never writes an empty row: a position without its row is an error.
     if (!HasPosition(*view.UserQuery, CurrentComplexPositions, k))
@@ -84,20 +79,13 @@ namespace Complexes {
 
 void FillCurrentComplex(const TComplexesView& view) {
     try {
-        TDbQuery& query = *view.UserQuery;
-        query.SetSQL("SELECT fName, fFrequencies, fQuantityFreq, fDuration, fProgram FROM CurrentComplex "
-                     "ORDER BY fProgram ASC");
-        query.Open();
         qint64 total = 0;
-        for (; !query.Eof(); query.Next()) {
-            if (query.Field(1).toString().isEmpty())
-                continue; // not a program
-            const qint64 seconds = query.Field(3).toLongLong();
-            view.CurrentList->addTopLevelItem(NewProgramItem(
-                query.Field(4).toInt(), query.Field(0).toString(), query.Field(2).toInt(), seconds));
-            total += seconds;
+        for (const TStoredComplexProgram& program :
+             ReadComplexPrograms(*view.UserQuery, CurrentComplexTable)) {
+            view.CurrentList->addTopLevelItem(
+                NewProgramItem(program.Position, program.Name, program.FrequencyCount, program.Seconds));
+            total += program.Seconds;
         }
-        query.Close();
         view.DurationLabel->setText(FormatDuration(total, AuxTextList));
     } catch (...) {
         ShowErrorMessage(erID7);
@@ -132,14 +120,7 @@ void AppendSelectedProgram(const TComplexesView& view) {
         row.Seconds = summary.TotalSeconds;
 
         TDbQuery& query = *view.UserQuery;
-        query.SetSQL("SELECT fFrequencies, fDuration FROM CurrentComplex ORDER BY fProgram ASC");
-        query.Open();
-        qint64 complexSeconds = 0;
-        for (; !query.Eof(); query.Next())
-            if (!query.Field(0).toString().isEmpty())
-                complexSeconds += query.Field(1).toLongLong();
-        query.Close();
-
+        const qint64 complexSeconds = ReadComplexTotals(query, CurrentComplexTable).Seconds;
         if (complexSeconds + row.Seconds > MaxComplexDuration) {
             ShowWarningMessage(wID16);
             return;
@@ -158,8 +139,7 @@ void EmptyCurrentComplex(const TComplexesView& view) {
     try {
         // The list goes first: after a failed delete it stays empty and the name stays.
         view.CurrentList->clear();
-        view.UserQuery->SetSQL("DELETE FROM CurrentComplex");
-        view.UserQuery->ExecSQL();
+        EmptyCurrentComplexRows(*view.UserQuery);
         FillCurrentComplex(view);
         view.NameEdit->clear();
     } catch (...) {
@@ -175,20 +155,10 @@ void DescribeSelectedProgram(const TComplexesView& view) {
         return; // nothing selected: no row to read
     const int k = PositionOf(view.CurrentList->topLevelItem(index));
     try {
-        TDbQuery& query = *view.UserQuery;
-        query.SetSQL("SELECT fFrequencies, fName, fHidden FROM CurrentComplex WHERE fProgram = :k");
-        query.ParamByName("k", k);
-        query.Open();
-        QString frequencies;
-        QString name;
-        bool isProtected = false;
-        if (!query.Eof()) {
-            frequencies = query.Field(0).toString();
-            name = query.Field(1).toString();
-            isProtected = query.Field(2).toInt() != 0;
-        }
-        query.Close();
-        ProgramLibrary::ShowProgramDescription(view.InfoMemo, name, frequencies, isProtected);
+        // A row gone behind the list's back shows an empty description.
+        const TStoredComplexProgram row =
+            ReadCurrentComplexRow(*view.UserQuery, k).value_or(TStoredComplexProgram{});
+        ProgramLibrary::ShowProgramDescription(view.InfoMemo, row.Name, row.Frequencies, row.Hidden != 0);
     } catch (...) {
         ShowErrorMessage(erID6);
     }

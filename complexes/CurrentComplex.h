@@ -52,8 +52,8 @@ void AppendSelectedProgram(const TComplexesView& view);
 void EmptyCurrentComplex(const TComplexesView& view);
 // Shows the description of the selected program; erID6 on failure.
 void DescribeSelectedProgram(const TComplexesView& view);
-// Swap the selected program (the first one when none is selected) with its neighbour and select it
-// again; erID28 and erID29 on failure.
+// Swap the selected program with its neighbour and select it again; nothing with nothing selected;
+// erID28 and erID29 on failure.
 void MoveSelectedProgramUp(const TComplexesView& view);
 void MoveSelectedProgramDown(const TComplexesView& view);
 // Removes the selected program; nothing with nothing selected; erID30 on failure.

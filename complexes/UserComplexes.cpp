@@ -33,14 +33,6 @@ QListWidgetItem* AppendComplexItem(QListWidget* list, const TUserComplexRow& row
     return item;
 }
 
-// Deletes the device list rows of a complex and gives the rows left the positions 0, 1, ... in
-// their order, as deleting them one by one would.
-void DeleteDeviceEntries(TDbQuery& query, int complexId) {
-    ExecStatement(query, QString("DELETE FROM ") + DeviceComplexesTable + " WHERE fComplexID = :id",
-                  {{"id", complexId}});
-    RenumberPositions(query, DeviceListPositions);
-}
-
 // The last complex in list order whose name equals name exactly.
 std::optional<TUserComplexKey> FindByName(TDbQuery& query, const QString& name) {
     std::optional<TUserComplexKey> found;
@@ -90,20 +82,6 @@ private:
 
 } // namespace
 
-TComplexTotals ReadComplexTotals(TDbQuery& query, const QString& table) {
-    query.SetSQL("SELECT fFrequencies, fDuration FROM " + table + " ORDER BY fProgram ASC");
-    query.Open();
-    TComplexTotals totals;
-    for (; !query.Eof(); query.Next()) {
-        if (query.Field(0).toString().isEmpty())
-            continue;
-        ++totals.Programs;
-        totals.Seconds += query.Field(1).toLongLong();
-    }
-    query.Close();
-    return totals;
-}
-
 bool HasForbiddenChar(const QString& name) {
     for (const char16_t* c = ComplexNameForbiddenChars; *c; ++c)
         if (name.contains(QChar(*c)))
@@ -131,20 +109,6 @@ bool IsBlankName(const QString& name) {
         if (c.unicode() > u' ')
             return false;
     return true;
-}
-
-int FindFreeComplexNumber(TDbQuery& query) {
-    for (int number = 0; number <= MaxComplexTableNumber; ++number) {
-        // Table names are compared without letter case, as the engine does.
-        query.SetSQL("SELECT name FROM sqlite_master WHERE type = 'table' AND name = :name COLLATE NOCASE");
-        query.ParamByName("name", ComplexTableName(number));
-        query.Open();
-        const bool exists = !query.Eof() && !query.Field(0).toString().isEmpty();
-        query.Close();
-        if (!exists)
-            return number;
-    }
-    return MaxComplexTableNumber + 1;
 }
 
 void WatchCaptionEdits(QListWidget* list, std::function<void(QListWidgetItem*, const QString&)> onEdited) {
@@ -193,29 +157,7 @@ void SaveCurrentComplex(const TComplexesView& view) {
             ShowErrorMessage(erID27);
             return;
         }
-        // All or nothing: a failure leaves neither a table without its row nor an emptied table.
-        TUserComplexRow added{0, freeNumber, name, 0, 0};
-        RunInTransaction(query, [&] {
-            const QString table = ComplexTableName(existing ? existing->ComplexId : freeNumber);
-            if (existing)
-                ExecStatement(query, "DELETE FROM " + table);
-            else
-                CreateComplexTable(query, table);
-            // Whole rows: the two tables have the same columns in the same order.
-            ExecStatement(query,
-                          "INSERT INTO " + table + " SELECT * FROM CurrentComplex ORDER BY fProgram ASC");
-            const TComplexTotals totals = ReadComplexTotals(query, table);
-            if (existing) {
-                if (!UpdateUserComplexTotals(query, *existing, int(totals.Programs), totals.Seconds))
-                    throw std::runtime_error("the complex of this name is gone");
-            } else {
-                // After the last complex, whatever positions old data left.
-                added.Position = NextPosition(query, UserComplexPositions);
-                added.Programs = int(totals.Programs);
-                added.Seconds = totals.Seconds;
-                InsertUserComplex(query, added);
-            }
-        });
+        const TUserComplexRow added = SaveCurrentComplexAs(query, name, existing, freeNumber);
         // The item only once its complex is stored.
         if (!existing)
             AppendComplexItem(view.UserList, added, *view.Icons);
@@ -233,12 +175,7 @@ void LoadSelectedUserComplex(const TComplexesView& view) {
     const QString caption = item->text();
     try {
         TDbQuery& query = *view.UserQuery;
-        const QString table = ComplexTableName(UserComplexOfItem(query, item).ComplexId);
-        RunInTransaction(query, [&] {
-            ExecStatement(query, "DELETE FROM CurrentComplex");
-            ExecStatement(query,
-                          "INSERT INTO CurrentComplex SELECT * FROM " + table + " ORDER BY fProgram ASC");
-        });
+        LoadCurrentComplexFrom(query, UserComplexOfItem(query, item).ComplexId);
     } catch (...) {
         ShowErrorMessage(erID36);
         return;
@@ -285,12 +222,7 @@ void DeleteSelectedUserComplex(const TComplexesView& view) {
     try {
         TDbQuery& query = *view.UserQuery;
         const TUserComplexRow row = UserComplexOfItem(query, item);
-        RunInTransaction(query, [&] {
-            // A complex whose table is gone can still be deleted.
-            ExecStatement(query, "DROP TABLE IF EXISTS " + ComplexTableName(row.ComplexId));
-            DeleteUserComplexRow(query, {row.Position, row.ComplexId});
-            DeleteDeviceEntries(query, row.ComplexId);
-        });
+        DeleteUserComplex(query, {row.Position, row.ComplexId});
     } catch (...) {
         ShowErrorMessage(erID31);
         return;

@@ -18,8 +18,6 @@ class TDbQuery;
 class TImageList;
 struct TComplexesView;
 
-// Table numbers are looked for from 0 up to this one.
-inline constexpr int MaxComplexTableNumber = 100;
 // Characters that a complex name may not contain.
 inline constexpr const char16_t* ComplexNameForbiddenChars = u":;!@#$%^&*";
 // Image of a user complex item in the icon lists.
@@ -33,17 +31,6 @@ bool AcceptComplexName(const QString& name);
 std::optional<TWarningMessage> ComplexNameRefusal(const QString& name);
 // True when nothing is left after removing leading and trailing blanks and control characters.
 bool IsBlankName(const QString& name);
-
-// Program count (in 16 bits, as the field is kept) and seconds of a complex table's program rows.
-struct TComplexTotals {
-    quint16 Programs = 0;
-    qint64 Seconds = 0;
-};
-TComplexTotals ReadComplexTotals(TDbQuery& query, const QString& table);
-
-// The first table number from 0 to MaxComplexTableNumber without a table; MaxComplexTableNumber + 1
-// when all of them exist. Throws TDbError.
-int FindFreeComplexNumber(TDbQuery& query);
 
 // Lets a list edit its captions in place and reports each edit that ends with a text:
 // onEdited(item, text). IsEditingCaption tells whether an edit is under way.

@@ -29,14 +29,6 @@ int PositionOf(const QListWidgetItem* item) {
     return item->data(DeviceComplexPositionRole).toInt();
 }
 
-struct TDeviceRow {
-    int Number = 0;
-    int ComplexId = 0;
-    QString Name;
-    qint64 Programs = 0;
-    qint64 Size = 0;
-};
-
 // What the image compiler writes for a list: an entry for each complex and each of its programs,
 // the program texts (a row's fSize) and each complex's own text.
 struct TListSize {
@@ -52,19 +44,6 @@ struct TListSize {
     }
     quint64 Pages() const { return PageEstimate(Programs, Complexes, TextBytes); }
 };
-
-std::vector<TDeviceRow> ReadDeviceRows(TDbQuery& query) {
-    query.SetSQL("SELECT * FROM DeviceComplexes ORDER BY fNumber ASC");
-    query.Open();
-    std::vector<TDeviceRow> rows;
-    for (; !query.Eof(); query.Next())
-        rows.push_back({query.FieldByName("fNumber").toInt(), query.FieldByName("fComplexID").toInt(),
-                        query.FieldByName("fName").toString(),
-                        query.FieldByName("fQuantityPrograms").toLongLong(),
-                        query.FieldByName("fSize").toLongLong()});
-    query.Close();
-    return rows;
-}
 
 void ShowComplexInfo(const TDeviceComplexesView& view, const QListWidget* list,
                      const std::function<int(const QListWidgetItem* item)>& complexIdOf) {
@@ -96,13 +75,13 @@ void RefillDeviceList(const TDeviceComplexesView& view) {
     DeviceComplexes::FillDeviceComplexes(view);
 }
 
-// Swaps the selected complex (the first one when none is selected) with the one listed step places
-// from it, when there is one.
+// Swaps the selected complex with the one listed step places from it, when there is one.
 void Move(const TDeviceComplexesView& view, int step, TErrorMessage error) {
     const QListWidget* list = view.DeviceList;
-    if (list->count() == 0)
+    // Nothing selected, nothing moved: a guess would reorder a complex the user never chose.
+    const int index = SelectedRow(list);
+    if (index < 0)
         return;
-    const int index = qMax(0, SelectedRow(list));
     const QListWidgetItem* other = list->item(index + step);
     const int k = PositionOf(list->item(index));
     const int neighbour = other ? PositionOf(other) : k;
@@ -128,18 +107,9 @@ void Move(const TDeviceComplexesView& view, int step, TErrorMessage error) {
 } // namespace
 
 std::vector<TComplexProgram> ReadComplexPrograms(TDbQuery& query, int complexId) {
-    query.SetSQL("SELECT fName, fFrequencies, fQuantityFreq, fDuration FROM " + ComplexTableName(complexId) +
-                 " ORDER BY fProgram ASC");
-    query.Open();
     std::vector<TComplexProgram> programs;
-    for (; !query.Eof(); query.Next()) {
-        const QString frequencies = query.Field(1).toString();
-        if (frequencies.isEmpty())
-            continue;
-        programs.push_back(
-            {query.Field(0).toString(), frequencies, query.Field(2).toInt(), query.Field(3).toLongLong()});
-    }
-    query.Close();
+    for (const TStoredComplexProgram& stored : ReadComplexPrograms(query, ComplexTableName(complexId)))
+        programs.push_back({stored.Name, stored.Frequencies, stored.FrequencyCount, stored.Seconds});
     return programs;
 }
 
@@ -162,13 +132,8 @@ namespace DeviceComplexes {
 
 void FillDeviceComplexes(const TDeviceComplexesView& view) {
     try {
-        TDbQuery& query = *view.UserQuery;
-        query.SetSQL("SELECT * FROM DeviceComplexes ORDER BY fNumber ASC");
-        query.Open();
-        for (; !query.Eof(); query.Next())
-            view.DeviceList->addItem(NewDeviceItem(view, query.FieldByName("fNumber").toInt(),
-                                                   query.FieldByName("fName").toString()));
-        query.Close();
+        for (const TDeviceComplexRow& row : ReadDeviceComplexes(*view.UserQuery))
+            view.DeviceList->addItem(NewDeviceItem(view, row.Position, row.Name));
     } catch (...) {
         ShowErrorMessage(erID9);
     }
@@ -176,7 +141,7 @@ void FillDeviceComplexes(const TDeviceComplexesView& view) {
 
 quint64 UpdateDeviceMemoryUsage(const TDeviceComplexesView& view) {
     TListSize list;
-    for (const TDeviceRow& row : ReadDeviceRows(*view.UserQuery))
+    for (const TDeviceComplexRow& row : ReadDeviceComplexes(*view.UserQuery))
         list.Add(row.Name, row.Programs, row.Size, view.CodePage);
     const quint64 estimate = list.Pages();
     view.Gauge->setMaximum(DeviceMemoryPages);
@@ -204,7 +169,7 @@ void AddSelectedUserComplex(const TDeviceComplexesView& view) {
         TListSize list;
         int position = 0;
         if (count > 0) {
-            for (const TDeviceRow& listed : ReadDeviceRows(query))
+            for (const TDeviceComplexRow& listed : ReadDeviceComplexes(query))
                 list.Add(listed.Name, listed.Programs, listed.Size, view.CodePage);
             position = NextPosition(query, DeviceListPositions);
         }
@@ -218,16 +183,7 @@ void AddSelectedUserComplex(const TDeviceComplexesView& view) {
             return;
         }
         // The row first: an item without a row would shift every position after it.
-        ExecStatement(
-            query,
-            "INSERT INTO DeviceComplexes (fNumber, fComplexID, fName, fQuantityPrograms, fDuration, fSize) "
-            "VALUES (:number, :id, :name, :programs, :seconds, :size)",
-            {{"number", position},
-             {"id", complexId},
-             {"name", name},
-             {"programs", programs},
-             {"seconds", seconds},
-             {"size", size}});
+        InsertDeviceComplex(query, {position, complexId, name, programs, seconds, size});
         view.DeviceList->addItem(NewDeviceItem(view, position, name));
         UpdateDeviceMemoryUsage(view);
     } catch (...) {
@@ -256,12 +212,12 @@ void MoveSelectedDown(const TDeviceComplexesView& view) {
 }
 
 void RemoveSelected(const TDeviceComplexesView& view) {
+    // Nothing selected, nothing removed: a guess would lose a complex without a word.
+    const int index = SelectedRow(view.DeviceList);
+    if (index < 0)
+        return;
     try {
-        if (view.DeviceList->count() > 0) {
-            TDbQuery& query = *view.UserQuery;
-            const int k = PositionOf(view.DeviceList->item(qMax(0, SelectedRow(view.DeviceList))));
-            RemoveAtPosition(query, DeviceListPositions, k);
-        }
+        RemoveAtPosition(*view.UserQuery, DeviceListPositions, PositionOf(view.DeviceList->item(index)));
         RefillDeviceList(view);
         UpdateDeviceMemoryUsage(view);
     } catch (...) {
@@ -272,7 +228,7 @@ void RemoveSelected(const TDeviceComplexesView& view) {
 void RemoveAll(const TDeviceComplexesView& view) {
     try {
         if (view.DeviceList->count() > 0)
-            ExecStatement(*view.UserQuery, "DELETE FROM DeviceComplexes");
+            EmptyDeviceComplexes(*view.UserQuery);
         RefillDeviceList(view);
         UpdateDeviceMemoryUsage(view);
     } catch (...) {
@@ -285,16 +241,10 @@ bool AcceptsDrag(const TDeviceComplexesView& view, const QObject* source) {
 }
 
 std::vector<TImageComplex> ReadImageComplexes(TDbQuery& query) {
-    query.SetSQL("SELECT fComplexID, fName FROM DeviceComplexes ORDER BY fNumber ASC");
-    query.Open();
-    std::vector<std::pair<int, QString>> listed;
-    for (; !query.Eof(); query.Next())
-        listed.emplace_back(query.Field(0).toInt(), query.Field(1).toString());
-    query.Close();
     std::vector<TImageComplex> complexes;
-    for (const auto& [complexId, name] : listed) {
-        TImageComplex complex{name, {}};
-        for (const TComplexProgram& program : ReadComplexPrograms(query, complexId))
+    for (const TDeviceComplexRow& listed : ReadDeviceComplexes(query)) {
+        TImageComplex complex{listed.Name, {}};
+        for (const TComplexProgram& program : ReadComplexPrograms(query, listed.ComplexId))
             complex.Programs.push_back({program.Name, program.Frequencies});
         complexes.push_back(std::move(complex));
     }

@@ -85,10 +85,10 @@ void AddSelectedUserComplex(const TDeviceComplexesView& view);
 // The programs, program count and duration of the selected user or device complex. Throws TDbError.
 void ShowUserComplexInfo(const TDeviceComplexesView& view);
 void ShowDeviceComplexInfo(const TDeviceComplexesView& view);
-// Swap the selected complex (the first one when none is selected) with its neighbour; erID18, erID19.
+// Swap the selected complex with its neighbour; nothing with nothing selected; erID18, erID19.
 void MoveSelectedUp(const TDeviceComplexesView& view);
 void MoveSelectedDown(const TDeviceComplexesView& view);
-// Removes the selected complex (the first one when none is selected), or all; erID22 on failure.
+// Removes the selected complex (nothing with nothing selected), or all; erID22 on failure.
 void RemoveSelected(const TDeviceComplexesView& view);
 void RemoveAll(const TDeviceComplexesView& view);
 // Drops on the device list come from the user complex list only.

@@ -70,12 +70,6 @@ struct TSectionTreeRow {
     QString Name;
 };
 
-struct TUserProgramRow {
-    int Number = 0;
-    QString Name;
-    QString Frequencies;
-};
-
 enum class TTreeNodeKind { Group, Program, Count };
 
 struct TTreeNode {

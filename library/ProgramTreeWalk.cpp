@@ -78,6 +78,9 @@ QString CountNodeText(int programs) {
 
 std::vector<TSectionTreeRow> QuerySectionRows(TDbQuery& query, const QString& table,
                                               const TSearchForms& forms) {
+    // The user programs have no tree; their rows are the user database's to read.
+    if (table == UserProgramsTable)
+        throw std::invalid_argument("not a section table: " + table.toStdString());
     const QString from = " FROM " + CheckedProgramTable(table);
     // One pass over the table; fNumber is unique in a section table, so no row comes twice.
     query.SetSQL("SELECT fNumber, fParent, fLevel, fName" + from +
@@ -94,6 +97,11 @@ std::vector<TSectionTreeRow> QuerySectionRows(TDbQuery& query, const QString& ta
 }
 
 TStoredProgram ReadStoredProgram(TDbQuery& query, const QString& table, int number, bool withHidden) {
+    if (table == UserProgramsTable) {
+        // The user programs keep no hidden flag.
+        const TUserProgramRow row = ReadUserProgram(query, number).value_or(TUserProgramRow{});
+        return {row.Name, row.Frequencies, 0};
+    }
     query.SetSQL(QString("SELECT fFrequencies, fName") + (withHidden ? ", fHidden" : "") + " FROM " +
                  CheckedProgramTable(table) + " WHERE fNumber = :number");
     query.ParamByName("number", number);
@@ -109,17 +117,7 @@ TStoredProgram ReadStoredProgram(TDbQuery& query, const QString& table, int numb
 }
 
 std::vector<TUserProgramRow> QueryUserPrograms(TDbQuery& query, const TSearchForms& forms) {
-    query.SetSQL("SELECT * FROM UserPrograms WHERE fName LIKE :lower OR fName LIKE :capitalised"
-                 " ORDER BY fNumber");
-    query.ParamByName("lower", LikePattern(forms.Lower));
-    query.ParamByName("capitalised", LikePattern(forms.Capitalised));
-    query.Open();
-    std::vector<TUserProgramRow> rows;
-    for (; !query.Eof(); query.Next())
-        rows.push_back({query.FieldByName("fNumber").toInt(), query.FieldByName("fName").toString(),
-                        query.FieldByName("fFrequencies").toString()});
-    query.Close();
-    return rows;
+    return ReadUserProgramsLike(query, LikePattern(forms.Lower), LikePattern(forms.Capitalised));
 }
 
 TTreeDescription WalkSectionRows(const std::vector<TSectionTreeRow>& rows) {

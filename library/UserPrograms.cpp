@@ -1,6 +1,7 @@
 #include "library/UserPrograms.h"
 
 #include "core/UnitGlobals.h"
+#include "core/UserDatabase.h"
 #include "core/widgets/MessageBoxes.h"
 #include "library/EditProgramForm.h"
 #include "library/ProgramTree.h"
@@ -28,34 +29,16 @@ namespace ProgramLibrary {
 bool SaveMyProgram(TDbQuery& userQuery, const QString& name, const QString& frequencyText, int frequencyCount,
                    int seconds) {
     try {
-        userQuery.SetSQL("SELECT fNumber, fName FROM UserPrograms ORDER BY fNumber");
-        userQuery.Open();
-        int last = 0;
-        std::optional<int> foundNumber;
-        for (; !userQuery.Eof(); userQuery.Next()) {
-            last = userQuery.Field(0).toInt();
-            if (userQuery.Field(1).toString() == name)
-                foundNumber = last; // the last row of that name wins
-        }
-        userQuery.Close();
-
-        if (foundNumber) {
+        const TUserProgramSlot slot = FindUserProgramSlot(userQuery, name);
+        const TUserProgramRow row{slot.SameName.value_or(slot.Next), name, frequencyText, frequencyCount,
+                                  seconds};
+        if (slot.SameName) {
             if (!TDialogs::Instance().Confirm(WarningMessageList.value(wID13)))
                 return false;
-            userQuery.SetSQL("UPDATE UserPrograms SET fName = :name, fFrequencies = :frequencies, "
-                             "fQuantityFreq = :count, fDuration = :seconds WHERE fNumber = :number");
-            userQuery.ParamByName("number", *foundNumber);
+            UpdateUserProgram(userQuery, row);
         } else {
-            userQuery.SetSQL(
-                "INSERT INTO UserPrograms (fNumber, fName, fFrequencies, fQuantityFreq, fDuration) "
-                "VALUES (:number, :name, :frequencies, :count, :seconds)");
-            userQuery.ParamByName("number", last + 1);
+            InsertUserProgram(userQuery, row);
         }
-        userQuery.ParamByName("name", name);
-        userQuery.ParamByName("frequencies", frequencyText);
-        userQuery.ParamByName("count", frequencyCount);
-        userQuery.ParamByName("seconds", seconds);
-        userQuery.ExecSQL();
     } catch (...) {
         ShowErrorMessage(erID10);
         return false;
@@ -76,15 +59,12 @@ void EditSelectedUserProgram(const TProgramLibraryView& view, TEditProgramForm& 
     QString frequencies;
     try {
         view.Tree->setFocus();
-        view.UserQuery->SetSQL("SELECT fName, fFrequencies FROM UserPrograms WHERE fNumber = :number");
-        view.UserQuery->ParamByName("number", data->ProgramNumber);
-        view.UserQuery->Open();
+        const std::optional<TUserProgramRow> row = ReadUserProgram(*view.UserQuery, data->ProgramNumber);
         // A row deleted behind the list's back cannot be edited either.
-        if (view.UserQuery->Eof())
+        if (!row)
             throw std::runtime_error("the program's row is gone");
-        name = view.UserQuery->Field(0).toString();
-        frequencies = view.UserQuery->Field(1).toString();
-        view.UserQuery->Close();
+        name = row->Name;
+        frequencies = row->Frequencies;
     } catch (...) {
         ShowErrorMessage(erID24);
         return;
@@ -99,9 +79,7 @@ void DeleteSelectedUserProgram(const TProgramLibraryView& view) {
         return;
     try {
         view.Tree->setFocus();
-        view.UserQuery->SetSQL("DELETE FROM UserPrograms WHERE fNumber = :number");
-        view.UserQuery->ParamByName("number", data->ProgramNumber);
-        view.UserQuery->ExecSQL();
+        DeleteUserProgram(*view.UserQuery, data->ProgramNumber);
     } catch (...) {
         ShowErrorMessage(erID25);
         return;

@@ -364,20 +364,20 @@ TEST_P(CurrentComplexEdits, PositionsStayDenseAndEqualTheListOrder) {
     EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CurrentComplexEdits,
-                         testing::Values(TEditCase{"UpSecond", TAction::Up, 1, {"B", "A", "C"}, 0},
-                                         TEditCase{"UpLast", TAction::Up, 2, {"A", "C", "B"}, 1},
-                                         TEditCase{"UpFirst", TAction::Up, 0, {"A", "B", "C"}, 0},
-                                         TEditCase{"UpNoneSelected", TAction::Up, -1, {"A", "B", "C"}, -1},
-                                         TEditCase{"DownFirst", TAction::Down, 0, {"B", "A", "C"}, 1},
-                                         TEditCase{"DownLast", TAction::Down, 2, {"A", "B", "C"}, 2},
-                                         TEditCase{"DownNoneSelected", TAction::Down, -1, {"B", "A", "C"}, 1},
-                                         TEditCase{"RemoveFirst", TAction::Remove, 0, {"B", "C"}, -1},
-                                         TEditCase{"RemoveMiddle", TAction::Remove, 1, {"A", "C"}, -1},
-                                         TEditCase{"RemoveLast", TAction::Remove, 2, {"A", "B"}, -1},
-                                         TEditCase{
-                                             "RemoveNoneSelected", TAction::Remove, -1, {"A", "B", "C"}, -1}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurrentComplexEdits,
+    testing::Values(TEditCase{"UpSecond", TAction::Up, 1, {"B", "A", "C"}, 0},
+                    TEditCase{"UpLast", TAction::Up, 2, {"A", "C", "B"}, 1},
+                    TEditCase{"UpFirst", TAction::Up, 0, {"A", "B", "C"}, 0},
+                    TEditCase{"UpNoneSelected", TAction::Up, -1, {"A", "B", "C"}, -1},
+                    TEditCase{"DownFirst", TAction::Down, 0, {"B", "A", "C"}, 1},
+                    TEditCase{"DownLast", TAction::Down, 2, {"A", "B", "C"}, 2},
+                    TEditCase{"DownNoneSelected", TAction::Down, -1, {"A", "B", "C"}, -1},
+                    TEditCase{"RemoveFirst", TAction::Remove, 0, {"B", "C"}, -1},
+                    TEditCase{"RemoveMiddle", TAction::Remove, 1, {"A", "C"}, -1},
+                    TEditCase{"RemoveLast", TAction::Remove, 2, {"A", "B"}, -1},
+                    TEditCase{"RemoveNoneSelected", TAction::Remove, -1, {"A", "B", "C"}, -1}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // A loaded user complex can hold a row without a frequency text, kept from an earlier version: it is
 // not listed, so the items' indexes are not the rows' positions.
@@ -468,7 +468,7 @@ INSTANTIATE_TEST_SUITE_P(
         TUnlistedRowCase{
             "DownFirst", TAction::Down, "First", {"0|Note", "1|Second", "2|First", "3|Third"}, "First"},
         TUnlistedRowCase{
-            "DownNoneSelected", TAction::Down, "", {"0|Note", "1|Second", "2|First", "3|Third"}, "First"},
+            "DownNoneSelected", TAction::Down, "", {"0|Note", "1|First", "2|Second", "3|Third"}, ""},
         TUnlistedRowCase{
             "DownLast", TAction::Down, "Third", {"0|Note", "1|First", "2|Second", "3|Third"}, "Third"}),
     [](const auto& info) { return std::string(info.param.Name); });

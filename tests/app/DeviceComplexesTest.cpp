@@ -415,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   true},
         TEditCase{"UpOfTheFirstChangesNothing", &TMainForm::btnDeviceComplexMoveUpClick, 0, ABC, 0, false},
-        TEditCase{"UpWithoutSelectionActsOnTheFirst", &TMainForm::btnDeviceComplexMoveUpClick, -1, ABC, -1,
+        TEditCase{"UpWithoutSelectionChangesNothing", &TMainForm::btnDeviceComplexMoveUpClick, -1, ABC, -1,
                   false},
         TEditCase{"DownSwapsWithTheItemAfter",
                   &TMainForm::btnDeviceComplexMoveDownClick,
@@ -423,12 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"0|A", "1|C", "2|B"},
                   2,
                   true},
-        TEditCase{"DownWithoutSelectionMovesTheFirst",
-                  &TMainForm::btnDeviceComplexMoveDownClick,
-                  -1,
-                  {"0|B", "1|A", "2|C"},
-                  1,
-                  true},
+        TEditCase{"DownWithoutSelectionChangesNothing", &TMainForm::btnDeviceComplexMoveDownClick, -1, ABC,
+                  -1, false},
         TEditCase{"DownOfTheLastChangesNothing", &TMainForm::btnDeviceComplexMoveDownClick, 2, ABC, 2, false},
         TEditCase{"RemoveRenumbersTheRowsBehind",
                   &TMainForm::btnDeviceComplexDeleteClick,
@@ -437,12 +433,8 @@ INSTANTIATE_TEST_SUITE_P(
                   -2,
                   true},
         TEditCase{"RemoveInTheMiddle", &TMainForm::btnDeviceComplexDeleteClick, 1, {"0|A", "1|C"}, -2, true},
-        TEditCase{"RemoveWithoutSelectionRemovesTheFirst",
-                  &TMainForm::btnDeviceComplexDeleteClick,
-                  -1,
-                  {"0|B", "1|C"},
-                  -2,
-                  true},
+        TEditCase{"RemoveWithoutSelectionChangesNothing", &TMainForm::btnDeviceComplexDeleteClick, -1, ABC,
+                  -1, false},
         TEditCase{"RemoveTheLast", &TMainForm::btnDeviceComplexDeleteClick, 2, {"0|A", "1|B"}, -2, true},
         TEditCase{"ClearRemovesAll", &TMainForm::btnDeviceClearComplexesClick, 1, {}, -2, true}),
     [](const testing::TestParamInfo<TEditCase>& info) { return std::string(info.param.Name); });
@@ -480,12 +472,8 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         TEditCase{"RemoveTheSecond", &TMainForm::btnDeviceComplexDeleteClick, 1, {"0|A", "4|C"}, -2, true},
         TEditCase{"RemoveTheFirst", &TMainForm::btnDeviceComplexDeleteClick, 0, {"1|B", "4|C"}, -2, true},
-        TEditCase{"RemoveWithoutSelectionRemovesTheFirst",
-                  &TMainForm::btnDeviceComplexDeleteClick,
-                  -1,
-                  {"1|B", "4|C"},
-                  -2,
-                  true},
+        TEditCase{"RemoveWithoutSelectionChangesNothing", &TMainForm::btnDeviceComplexDeleteClick, -1,
+                  GappedABC, -1, false},
         TEditCase{"RemoveTheLast", &TMainForm::btnDeviceComplexDeleteClick, 2, {"0|A", "2|B"}, -2, true}),
     [](const testing::TestParamInfo<TEditCase>& info) { return std::string(info.param.Name); });
 
@@ -520,6 +508,7 @@ TEST_F(DeviceComplexesWindow, RemovingAndClearingUpdateTheGaugeMovingLeavesIt) {
     Refresh();
     ASSERT_EQ(Gauge()->value(), 4);
     Gauge()->setValue(50);
+    Select(DeviceList(), 0);
     Form->btnDeviceComplexMoveDownClick();
     EXPECT_EQ(Gauge()->value(), 50);
     // The moved complex A stays selected and goes.

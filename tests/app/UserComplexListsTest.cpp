@@ -11,6 +11,7 @@
 #include "platform/database/DbConnection.h"
 #include "tests/fixtures/QueryRows.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -488,5 +489,63 @@ TEST_F(UserComplexWindow, WithNothingSelectedDeleteAndRemoveDoNothing) {
     EXPECT_EQ(State(), before);
     EXPECT_EQ(Ui().lvCurrentComplex->topLevelItemCount(), 2);
 }
+
+// Moving and removing act on the item chosen; with none chosen they change nothing, not the first.
+struct TNothingSelectedCase {
+    const char* Name;
+    int Page; // the page the button is on
+    const char* Button;
+};
+
+void PrintTo(const TNothingSelectedCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class NothingSelected : public UserComplexWindow, public testing::WithParamInterface<TNothingSelectedCase> {
+public:
+    QStringList CurrentCaptions() {
+        QStringList captions;
+        for (int i = 0; i < Ui().lvCurrentComplex->topLevelItemCount(); ++i)
+            captions << Ui().lvCurrentComplex->topLevelItem(i)->text(0);
+        return captions;
+    }
+};
+
+TEST_P(NothingSelected, MoveAndRemoveChangeNothing) {
+    const TNothingSelectedCase& c = GetParam();
+    StartWith(Layouts[0], c.Page);
+    Exec("INSERT INTO CurrentComplex VALUES (0, 0, 'P', '[5] 1;.', 1, 5), (1, 0, 'Q', '[6] 1;.', 1, 6), "
+         "(2, 0, 'R', '[7] 1;.', 1, 7)");
+    Form->UpdateActivePage();
+    Ui().lvCurrentComplex->clear();
+    Form->FillCurrentComplex();
+    Dialogs->Shown.clear();
+    ASSERT_EQ(CurrentCaptions(), (QStringList{"P", "Q", "R"}));
+    if (c.Page == 0) {
+        ASSERT_EQ(Captions(Ui().lvDeviceComplexes), (QStringList{"A", "B", "C"}));
+    }
+    Ui().lvDeviceComplexes->clearSelection();
+    Ui().lvCurrentComplex->clearSelection();
+    const QStringList before = State();
+
+    auto* button = Form->findChild<QAbstractButton*>(c.Button);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_TRUE(Dialogs->Shown.isEmpty()) << Dialogs->Texts().join("; ").toStdString();
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(CurrentCaptions(), (QStringList{"P", "Q", "R"}));
+    EXPECT_TRUE(Ui().lvDeviceComplexes->selectedItems().isEmpty());
+    EXPECT_TRUE(Ui().lvCurrentComplex->selectedItems().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, NothingSelected,
+    testing::Values(TNothingSelectedCase{"DeviceListUp", 0, "btnDeviceComplexMoveUp"},
+                    TNothingSelectedCase{"DeviceListDown", 0, "btnDeviceComplexMoveDown"},
+                    TNothingSelectedCase{"DeviceListRemove", 0, "btnDeviceComplexDelete"},
+                    TNothingSelectedCase{"CurrentComplexUp", 1, "btnMoveProgramInComplexUp"},
+                    TNothingSelectedCase{"CurrentComplexDown", 1, "btnMoveProgramInComplexDown"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -283,6 +283,8 @@ TEST_F(SectionSearchTest, RefusesATableOutsideTheProgramTables) {
     EXPECT_THROW(QuerySectionRows(query, "Section1Ua WHERE 1 = 0 --", SearchForms("")),
                  std::invalid_argument);
     EXPECT_THROW(QuerySectionRows(query, "Section2Ua", SearchForms("")), TDbError) << "a missing table fails";
+    EXPECT_THROW(QuerySectionRows(query, UserProgramsTable, SearchForms("")), std::invalid_argument)
+        << "the user programs are no section";
 }
 
 TEST_F(SectionSearchTest, UserProgramsMatchingBothFormsOnceInNumberOrder) {
