@@ -647,7 +647,7 @@ void TMainForm::ShowDBProgramsSearchResults() {
 }
 
 void TMainForm::ShowMyProgramsSearchResults() {
-    ProgramLibrary::ShowMyProgramsSearchResults(ProgramLibraryView());
+    ProgramLibrary::FillUserProgramTree(ProgramLibraryView());
 }
 
 void TMainForm::DBTreeViewClick() {
@@ -667,17 +667,17 @@ void TMainForm::ShowProgramDescription(const QString& name, const QString& frequ
 }
 
 void TMainForm::ConnectEditor(TEditProgramForm& editor) {
-    editor.SaveMyProgram = [this](const QString& name, const QString& frequencyText, int frequencyCount,
-                                  int seconds) {
+    editor.StoreProgram = [this](const QString& name, const QString& frequencyText, int frequencyCount,
+                                 int seconds) {
         return SaveMyProgram(name, frequencyText, frequencyCount, seconds);
     };
-    editor.ShowMyProgramsSearchResults = [this] { ShowMyProgramsSearchResults(); };
-    editor.BytesToHex = [this](QByteArrayView data) { return BytesToHex(data); };
+    editor.RefreshUserPrograms = [this] { ShowMyProgramsSearchResults(); };
+    editor.HexOfExport = [this](QByteArrayView data) { return BytesToHex(data); };
 }
 
 bool TMainForm::SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount,
                               int seconds) {
-    return ProgramLibrary::SaveMyProgram(FDQuery2, name, frequencyText, frequencyCount, seconds);
+    return ProgramLibrary::StoreUserProgram(FDQuery2, name, frequencyText, frequencyCount, seconds);
 }
 
 void TMainForm::btnCreateProgramInDBClick() {
@@ -852,7 +852,7 @@ void TMainForm::btnDeviceWriteComplexesClick() {
 QByteArray TMainForm::BytesToHex(QByteArrayView data) {
     if (data.isEmpty())
         return QByteArray();
-    FHexBuffer = ::BytesToHex(data);
+    FHexBuffer = HexOfBytes(data);
     return FHexBuffer;
 }
 

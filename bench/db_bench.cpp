@@ -261,7 +261,7 @@ void BM_SaveProgram(benchmark::State& state) {
     connection->ExecSQL(QString("PRAGMA synchronous = %1").arg(state.range(0)));
     const QString frequencies = "[300] 10; 20.5; 33; 47.25; 120; 727; 880; 1550; 2720; 10000.";
     for (auto _ : state) {
-        ProgramLibrary::SaveMyProgram(query, "Benchmark program", frequencies, 10, 300);
+        ProgramLibrary::StoreUserProgram(query, "Benchmark program", frequencies, 10, 300);
         state.PauseTiming();
         connection->ExecSQL("DELETE FROM UserPrograms");
         state.ResumeTiming();

@@ -506,7 +506,7 @@ bool TEditProgramForm::btnSaveProgramClick() {
     const TFrequencySummary summary = ParseFrequencyText(*text);
     // The stored total is 32 bits; a larger sum is kept at the largest value rather than wrapped.
     const int seconds = static_cast<int>(std::min<qint64>(summary.TotalSeconds, INT_MAX));
-    const bool stored = SaveMyProgram && SaveMyProgram(name, *text, summary.Count, seconds);
+    const bool stored = StoreProgram && StoreProgram(name, *text, summary.Count, seconds);
     if (stored && name == EditedProgramName)
         FStoredRowsRead.reset();
     return stored;
@@ -547,8 +547,8 @@ void TEditProgramForm::done(int) {
 void TEditProgramForm::FormClose() {
     FOpeningPrepared = false;
     CloseDataset();
-    if (ShowMyProgramsSearchResults)
-        ShowMyProgramsSearchResults();
+    if (RefreshUserPrograms)
+        RefreshUserPrograms();
 }
 
 // ---- program files ----
@@ -582,7 +582,7 @@ void TEditProgramForm::btnExportFrequenciesClick() {
             return;
         }
         const THexWriter toHex = [this](QByteArrayView frame) {
-            return BytesToHex ? BytesToHex(frame) : ::BytesToHex(frame);
+            return HexOfExport ? HexOfExport(frame) : HexOfBytes(frame);
         };
         const QByteArray hex =
             EncodeExchangeFile(*content, FProgramFileFormat.Scrambler, FProgramFileFormat.CodePage, toHex);

@@ -74,10 +74,10 @@ public:
     // nothing is stored, nothing is refreshed and the editor makes the hexadecimal text itself.
     // True when the program was stored; false when the user kept the stored one or storing failed.
     std::function<bool(const QString& name, const QString& frequencyText, int frequencyCount, int seconds)>
-        SaveMyProgram;
-    std::function<void()> ShowMyProgramsSearchResults;
+        StoreProgram;
+    std::function<void()> RefreshUserPrograms;
     // The hexadecimal text of an export, kept by the window until the next one.
-    std::function<QByteArray(QByteArrayView data)> BytesToHex;
+    std::function<QByteArray(QByteArrayView data)> HexOfExport;
 
     // Set up the editor before it is shown: for a new program, or for a stored program's name and
     // frequency text.

@@ -120,7 +120,7 @@ quint8 TComplexFileScrambler::Unscramble(quint8 byte, qsizetype position) const 
     return RotateLeft(byte, (8 - Amount(position)) % 8);
 }
 
-QByteArray BytesToHex(QByteArrayView data) {
+QByteArray HexOfBytes(QByteArrayView data) {
     QByteArray text(data.size() * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < data.size(); ++i) {
         const auto byte = static_cast<quint8>(data[i]);
@@ -139,7 +139,7 @@ QByteArray ExchangeDigest(QByteArrayView content, const TCodePage& codePage) {
     const TFDDigest128 digest = TFDMD5Hash::Hash(ascii.constData(), static_cast<size_t>(ascii.size()));
     uint8_t bytes[16];
     digest.ToBytes(bytes);
-    return BytesToHex(QByteArrayView(bytes, 16));
+    return HexOfBytes(QByteArrayView(bytes, 16));
 }
 
 QByteArray ExchangeFrame(QByteArrayView content, const TExchangeScrambler& scrambler,

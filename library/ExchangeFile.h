@@ -60,7 +60,7 @@ private:
 };
 
 // Two uppercase hexadecimal digits per byte; no bytes give the empty text.
-QByteArray BytesToHex(QByteArrayView data);
+QByteArray HexOfBytes(QByteArrayView data);
 using THexWriter = std::function<QByteArray(QByteArrayView)>;
 
 // MD5 of the content taken as text of the code page, where every character outside 7-bit ASCII
@@ -73,7 +73,7 @@ QByteArray ExchangeFrame(QByteArrayView content, const TExchangeScrambler& scram
                          const TCodePage& codePage);
 // The text of an exchange file: the frame through toHex.
 QByteArray EncodeExchangeFile(QByteArrayView content, const TExchangeScrambler& scrambler,
-                              const TCodePage& codePage, const THexWriter& toHex = BytesToHex);
+                              const TCodePage& codePage, const THexWriter& toHex = HexOfBytes);
 
 // The bytes of a file's hexadecimal text: white space is skipped, one or two digits of either case
 // make a byte, and the first other character ends the text. At most ExchangeBufferSize bytes are

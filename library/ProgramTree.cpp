@@ -85,7 +85,7 @@ void ShowDBProgramsSearchResults(const TProgramLibraryView& view) {
     }
 }
 
-void ShowMyProgramsSearchResults(const TProgramLibraryView& view) {
+void FillUserProgramTree(const TProgramLibraryView& view) {
     if (view.Sections->currentIndex() != UserProgramsSection)
         return;
     try {
@@ -102,7 +102,7 @@ void SearchTextChanged(const TProgramLibraryView& view) {
     if (section >= 0 && section < UserProgramsSection)
         ShowDBProgramsSearchResults(view);
     else if (section == UserProgramsSection)
-        ShowMyProgramsSearchResults(view);
+        FillUserProgramTree(view);
 }
 
 void SectionChosen(const TProgramLibraryView& view) {
@@ -112,7 +112,7 @@ void SectionChosen(const TProgramLibraryView& view) {
         ShowDBProgramsSearchResults(view);
     } else if (section == UserProgramsSection) {
         CurrentSectionTable = UserProgramsTable;
-        ShowMyProgramsSearchResults(view);
+        FillUserProgramTree(view);
     }
 }
 

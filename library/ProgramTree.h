@@ -132,7 +132,7 @@ namespace ProgramLibrary {
 // Rebuilds the tree from CurrentSectionTable with the search text; erID4 on failure.
 void ShowDBProgramsSearchResults(const TProgramLibraryView& view);
 // With the user programs chosen, rebuilds the flat list from UserPrograms; erID5 on failure.
-void ShowMyProgramsSearchResults(const TProgramLibraryView& view);
+void FillUserProgramTree(const TProgramLibraryView& view);
 // Rebuilds whichever list the section list shows.
 void SearchTextChanged(const TProgramLibraryView& view);
 // Sets CurrentSectionTable for the chosen entry and rebuilds.

@@ -26,8 +26,8 @@ std::optional<TProgramNodeData> SelectedUserProgram(const TProgramLibraryView& v
 
 namespace ProgramLibrary {
 
-bool SaveMyProgram(TDbQuery& userQuery, const QString& name, const QString& frequencyText, int frequencyCount,
-                   int seconds) {
+bool StoreUserProgram(TDbQuery& userQuery, const QString& name, const QString& frequencyText,
+                      int frequencyCount, int seconds) {
     try {
         const TUserProgramSlot slot = FindUserProgramSlot(userQuery, name);
         const TUserProgramRow row{slot.SameName.value_or(slot.Next), name, frequencyText, frequencyCount,
@@ -84,7 +84,7 @@ void DeleteSelectedUserProgram(const TProgramLibraryView& view) {
         ShowErrorMessage(erID25);
         return;
     }
-    ShowMyProgramsSearchResults(view);
+    FillUserProgramTree(view);
 }
 
 } // namespace ProgramLibrary

@@ -12,8 +12,8 @@ namespace ProgramLibrary {
 // Inserts the program as the largest fNumber + 1, or, after the user agrees (wID13), overwrites the
 // last row of the same name (compared exactly, letter case included); erID10 on failure. True when
 // the program was stored.
-bool SaveMyProgram(TDbQuery& userQuery, const QString& name, const QString& frequencyText, int frequencyCount,
-                   int seconds);
+bool StoreUserProgram(TDbQuery& userQuery, const QString& name, const QString& frequencyText,
+                      int frequencyCount, int seconds);
 
 // Opens the editor on a new program; works in every section.
 void CreateUserProgram(TEditProgramForm& editor);

@@ -1268,7 +1268,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const QByteArray& f) { return QByteArray(f).replace(70, 1, "0"); }, erepID7},
         TImportFailure{"DigestInLowerCase",
                        [](const QByteArray& f) {
-                           return BytesToHex(HexToBytes(f).Bytes.left(32).toLower()) + f.mid(64);
+                           return HexOfBytes(HexToBytes(f).Bytes.left(32).toLower()) + f.mid(64);
                        },
                        erepID7},
         TImportFailure{"OddDigitCount", [](const QByteArray& f) { return f + "7"; }, erepID7},

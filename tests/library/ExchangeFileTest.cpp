@@ -27,10 +27,10 @@ QByteArray AllBytes() {
     return bytes;
 }
 
-TEST(ExchangeFileTest, BytesToHexWritesTwoUppercaseDigitsPerByte) {
-    EXPECT_EQ(BytesToHex(QByteArray("\x00\x0A\xFF", 3)), "000AFF");
-    EXPECT_EQ(BytesToHex(QByteArray()), "");
-    const QByteArray hex = BytesToHex(AllBytes());
+TEST(ExchangeFileTest, HexOfBytesWritesTwoUppercaseDigitsPerByte) {
+    EXPECT_EQ(HexOfBytes(QByteArray("\x00\x0A\xFF", 3)), "000AFF");
+    EXPECT_EQ(HexOfBytes(QByteArray()), "");
+    const QByteArray hex = HexOfBytes(AllBytes());
     EXPECT_EQ(hex.size(), 512);
     EXPECT_EQ(hex.left(8), "00010203");
     EXPECT_EQ(hex.mid(2 * 0x9E, 6), "9E9FA0");
@@ -138,7 +138,7 @@ TEST(ExchangeFileTest, ScramblingChangesTheContentBytes) {
     const QByteArray rotated = EncodeExchangeFile(
         RelaxContent, TComplexFileScrambler(TComplexFileScrambler::ParseSchedule("1,3,5,7,2,4,6")), Cyrillic);
     EXPECT_EQ(plain.left(64), rotated.left(64)) << "the digest text is not scrambled";
-    EXPECT_EQ(plain.mid(64), BytesToHex(RelaxContent));
+    EXPECT_EQ(plain.mid(64), HexOfBytes(RelaxContent));
     EXPECT_NE(rotated.mid(64), plain.mid(64));
     // Read with the other scrambler, the content differs and the digest fails.
     EXPECT_FALSE(DecodeExchangeFile(HexToBytes(rotated), TProgramFileScrambler(0), Cyrillic).Matches);
@@ -207,7 +207,7 @@ TEST(ExchangeFileTest, DamagedFilesDoNotMatch) {
     const TDamageCase cases[] = {
         {"a content byte changed", [](QByteArray f) { return f.replace(64, 2, "5A"); }},
         {"digest text in lower case",
-         [](QByteArray f) { return BytesToHex(HexToBytes(f).Bytes.left(32).toLower()) + f.mid(64); }},
+         [](QByteArray f) { return HexOfBytes(HexToBytes(f).Bytes.left(32).toLower()) + f.mid(64); }},
         {"one byte missing", [](QByteArray f) { return f.chopped(2); }},
         {"one digit missing", [](QByteArray f) { return f.chopped(1); }},
         {"a stop in the content", [](QByteArray f) { return f.replace(80, 1, "Z"); }},
@@ -227,7 +227,7 @@ TEST(ExchangeFileTest, DamagedFilesDoNotMatch) {
     // Changing a non-ASCII content character into another passes, both count as "?".
     const QByteArray cyrillic = Cyrillic.FromUnicode(U(u"Сон: [300] 1;."));
     QByteArray swapped = EncodeExchangeFile(cyrillic, scrambler, Cyrillic);
-    swapped.replace(64, 2, BytesToHex(QByteArray(1, static_cast<char>(static_cast<quint8>('\xC0') + 7))));
+    swapped.replace(64, 2, HexOfBytes(QByteArray(1, static_cast<char>(static_cast<quint8>('\xC0') + 7))));
     const TExchangeFileReading reading = DecodeExchangeFile(HexToBytes(swapped), scrambler, Cyrillic);
     EXPECT_TRUE(reading.Matches);
     EXPECT_EQ(Cyrillic.ToUnicode(reading.Content), U(u"Аон: [300] 1;."));
