@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -201,6 +202,10 @@ TEST_F(DeviceUploadsTest, FirmwareGoesRecordByRecordAtTheSpeedOfItsRow) {
     ASSERT_FALSE(Reports.Progress.empty());
     EXPECT_EQ(Reports.Progress.back().second, 10u);
     EXPECT_EQ(Reports.Progress.back().first, 10u);
+    // It moves record by record, from the start: past the first record before the last is taken.
+    EXPECT_EQ(Reports.Progress.front(), (std::pair<uint32_t, uint32_t>{0, 10}));
+    EXPECT_TRUE(std::any_of(Reports.Progress.begin(), Reports.Progress.end(),
+                            [](const auto& report) { return report.first == 5 && report.second == 10; }));
 
     // Other models get no mode frame.
     WriteImage("flash/kvrsarvub.enc", RecordC.toHex());
@@ -485,6 +490,24 @@ TEST_F(DeviceUploadsTest, NodeThatLeadsElsewhereThanSysfsTellsIsClosedUnwritten)
         frames.push_back(CommandDataMode);
         EXPECT_EQ(Sim->FrameOpcodes(), frames);
     }
+}
+
+// A COM number means a node only in the table that gave it out: a link with another table has no
+// node for it and sends nothing.
+TEST_F(DeviceUploadsTest, PortNumberLeadsToANodeOnlyThroughTheTableThatGaveItOut) {
+    Start({});
+    WriteImage("flash/kvru_mbr001_r_01.enc", RecordA.toHex());
+    const TDeviceInfo found = Attached("Kavrel Ruvo", "KVLRB-MBR001-R-01", "");
+    const size_t opens = Sim->Opens();
+    TComPortTable other;
+    TDeviceLink elsewhere(other, {{Tree->Sysfs(), Tree->Nodes(), QString()}, {}, Language});
+    EXPECT_EQ(other.NodeOf(found.ComPort), QString());
+    EXPECT_EQ(elsewhere.UpdateFirmware(found), dlPortUnavailable);
+    EXPECT_EQ(Sim->Opens(), opens);
+    EXPECT_TRUE(Sim->Units().empty());
+
+    EXPECT_EQ(Link().UpdateFirmware(found), dlOk);
+    EXPECT_EQ(Sim->Records(), std::vector<QByteArray>{RecordA});
 }
 
 TEST_F(DeviceUploadsTest, UnusableImageOrPortLeavesTheDeviceUntouched) {
