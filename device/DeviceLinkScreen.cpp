@@ -28,10 +28,7 @@ void ShowMessage(const QStringList& list, int entry) {
 TDeviceLink DeviceLinkOf(const TDeviceLinkView& view, TComPortTable& comPorts, TDeviceLinkSettings settings) {
     settings.FirmwareLanguage = view.FirmwareLanguage ? view.FirmwareLanguage->currentText() : QString();
     TDeviceLinkReport report;
-    report.Log = [memo = view.Memo](const QString& line) {
-        if (memo)
-            memo->appendPlainText(line);
-    };
+    report.Log = [view](const QString& line) { Log(view, line); };
     report.Progress = [bar = view.Progress](uint32_t position, uint32_t size) {
         // Between two records the window repaints and other handlers may run.
         QCoreApplication::processEvents();
