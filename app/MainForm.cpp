@@ -16,7 +16,7 @@
 #include "core/widgets/WindowTexts.h"
 #include "device/DeviceComplexes.h"
 #include "device/DeviceDiscovery.h"
-#include "device/DeviceUploads.h"
+#include "device/DeviceLinkScreen.h"
 #include "library/EditProgramForm.h"
 #include "library/ExchangeFile.h"
 #include "library/ProgramDescription.h"
@@ -24,7 +24,6 @@
 #include "library/UserPrograms.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/VersionInfo.h"
-#include "platform/deviceio/UsbDeviceList.h"
 #include "platform/widgets/AccessibleNames.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FileDropFilter.h"
@@ -298,10 +297,9 @@ void TMainForm::ReadLanguage() {
 
 void TMainForm::UseProductSettings(const TProductSettings& product) {
     FProduct = product;
-    // The device layers below the window read where sysfs and the device nodes are, and the STM
-    // boards, from these settings for the whole run.
-    SetDevicePlatform({product.SysfsRoot, product.DeviceNodeRoot, product.CodePage});
-    DeviceDiscovery::SetSerialModelTable(DeviceDiscovery::ParseSerialModelTable(product.StmSerialNumbers));
+    // The device link is given where sysfs and the device nodes are, and the STM boards, from these.
+    FDeviceLinkSettings.Platform = {product.SysfsRoot, product.DeviceNodeRoot, product.CodePage};
+    FDeviceLinkSettings.SerialModels = DeviceDiscovery::ParseSerialModelTable(product.StmSerialNumbers);
 }
 
 void TMainForm::OpenDatabases() {
@@ -878,32 +876,44 @@ void TMainForm::ImportComplexFromFile(const QString& fileName) {
 
 // ---- device link ----
 
-void TMainForm::btnFindDeviceClick() {
-    DeviceDiscovery::TDiscoveryView view;
+TDeviceLinkView TMainForm::DeviceLinkView() {
+    TDeviceLinkView view;
     view.Memo = ui->DeviceTabMemo;
+    view.Progress = ui->DeviceProgressBar;
+    view.FirmwareLanguage = ui->cboxFirmwareLanguage;
     view.Panels[0] = ui->DeviceStatusBarPanel0;
     view.Panels[1] = ui->DeviceStatusBarPanel1;
     view.Panels[2] = ui->DeviceStatusBarPanel2;
     view.DeviceName = ui->lblDeviceName;
-    view.FirmwareLanguage = ui->cboxFirmwareLanguage;
     view.ShowPicture = [this](const QString& name) {
         ui->BackgroundVirtualImage->setPixmap(BackgroundImageCollection.Picture(name, DevicePictureSize));
     };
-    DeviceDiscovery::FindDeviceClick(view, DeviceInfo);
+    return view;
+}
+
+TDeviceLink TMainForm::DeviceLink(const TDeviceLinkView& view) {
+    return DeviceLinkOf(view, FComPorts, FDeviceLinkSettings);
+}
+
+void TMainForm::btnFindDeviceClick() {
+    const TDeviceLinkView view = DeviceLinkView();
+    DeviceDiscovery::FindDeviceClick(view, DeviceLink(view), DeviceInfo);
 }
 
 void TMainForm::btnUpdateFirmwareClick() {
-    DeviceUploads::UpdateFirmwareClick({ui->DeviceTabMemo, ui->DeviceProgressBar, ui->cboxFirmwareLanguage},
-                                       DeviceInfo, {ErrorMessageList, WarningMessageList});
+    const TDeviceLinkView view = DeviceLinkView();
+    DeviceUploads::UpdateFirmwareClick(view, DeviceLink(view), DeviceInfo,
+                                       {ErrorMessageList, WarningMessageList});
 }
 
 void TMainForm::btnUpdateBaseClick() {
-    DeviceUploads::UpdateBaseClick({ui->DeviceTabMemo, ui->DeviceProgressBar, ui->cboxFirmwareLanguage},
-                                   DeviceInfo, {ErrorMessageList, WarningMessageList});
+    const TDeviceLinkView view = DeviceLinkView();
+    DeviceUploads::UpdateBaseClick(view, DeviceLink(view), DeviceInfo,
+                                   {ErrorMessageList, WarningMessageList});
 }
 
 quint32 TMainForm::UploadComplexImage(const TDeviceInfo& device, const QByteArray& image) {
-    TDeviceLink link({ui->DeviceTabMemo, ui->DeviceProgressBar, ui->cboxFirmwareLanguage});
-    return link.UploadDeviceData(device, reinterpret_cast<const uint8_t*>(image.constData()), false,
-                                 uint32_t(image.size()));
+    return DeviceLink(DeviceLinkView())
+        .UploadDeviceData(device, reinterpret_cast<const uint8_t*>(image.constData()), false,
+                          uint32_t(image.size()));
 }

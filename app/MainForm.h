@@ -4,6 +4,7 @@
 #include "core/ProductSettings.h"
 #include "core/widgets/ImageCollections.h"
 #include "device/DeviceComplexes.h" // Device complexes.
+#include "device/DeviceLink.h"
 #include "library/EditProgramForm.h"
 #include "platform/database/DbConnection.h"
 
@@ -21,6 +22,7 @@ class QPushButton;
 class TFileDropFilter;
 struct TProgramLibraryView;
 struct TComplexesView;
+struct TDeviceLinkView;
 class QListWidgetItem;
 class QObject;
 class QPoint;
@@ -40,9 +42,11 @@ public:
     // product.ini as read once when the window is made; the About box, the editor and the update
     // check are given these.
     const TProductSettings& Product() const { return FProduct; }
-    // Keeps the settings and hands the device layers theirs; the window's construction calls it
+    // Keeps the settings and the device link's part of them; the window's construction calls it
     // with product.ini's.
     void UseProductSettings(const TProductSettings& product);
+    // The COM numbers that the device link gives out while the window lives.
+    const TComPortTable& ComPorts() const { return FComPorts; }
 
     // Refreshes the page that the page control shows.
     void UpdateActivePage();
@@ -161,6 +165,8 @@ protected:
 
 private:
     TProductSettings FProduct;
+    TDeviceLinkSettings FDeviceLinkSettings; // the language is the combo's, at each use
+    TComPortTable FComPorts;
 
     void FormCreate();
     void FormResize();
@@ -179,6 +185,8 @@ private:
     TProgramLibraryView ProgramLibraryView();
     TComplexesView ComplexesView();
     TDeviceComplexesView DeviceComplexesView();
+    TDeviceLinkView DeviceLinkView();
+    TDeviceLink DeviceLink(const TDeviceLinkView& view);
 
     std::unique_ptr<Ui::TMainForm> ui;
     bool FSplitViewOpened = true;

@@ -5,9 +5,6 @@
 #include "platform/deviceio/FtdiDevice.h"
 #include "platform/deviceio/UsbDeviceList.h"
 
-#include <QComboBox>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 
 #include <optional>
@@ -29,11 +26,6 @@ constexpr TKnownBoard KnownBoards[] = {
     {"Kavrel Sarvu A", "Kavrel Sarvu"},   {"Kavrel Sarvu B", "Kavrel Sarvu"},
 };
 
-std::vector<TSerialModel>& Table() {
-    static std::vector<TSerialModel> table;
-    return table;
-}
-
 // The four characters after the first marker; without the marker, those from the fourth character.
 QString IdAfter(const QString& instanceId, const QString& marker) {
     const qsizetype at = instanceId.indexOf(marker);
@@ -45,9 +37,9 @@ struct TFoundBridge {
     QString InstanceId;
 };
 
-DeviceLinkResult ProbeFtdi(TDeviceInfo& info) {
+DeviceLinkResult ProbeFtdi(TDeviceInfo& info, const TDevicePlatform& platform, TComPortTable& comPorts) {
     FT_HANDLE handle = nullptr;
-    if (FT_Open(0, &handle) != FT_OK) {
+    if (FT_Open(0, &handle, platform, comPorts) != FT_OK) {
         info.ErrorCode = 0;
         return dlFtdiStepFailed;
     }
@@ -91,8 +83,8 @@ DeviceLinkResult ProbeFtdi(TDeviceInfo& info) {
     return dlOk;
 }
 
-void LookUpStmSerial(TDeviceInfo& info, const QString& serial) {
-    for (const TSerialModel& row : Table()) {
+void LookUpStmSerial(TDeviceInfo& info, const QString& serial, const std::vector<TSerialModel>& table) {
+    for (const TSerialModel& row : table) {
         if (QString::fromLatin1(row.Serial) == serial) {
             info.Model = row.Model;
             info.Board = row.Board;
@@ -122,14 +114,6 @@ std::vector<TSerialModel> ParseSerialModelTable(const QString& text) {
                 table.push_back({serial.toLatin1(), known.Model, known.Board});
     }
     return table;
-}
-
-void SetSerialModelTable(std::vector<TSerialModel> table) {
-    Table() = std::move(table);
-}
-
-const std::vector<TSerialModel>& SerialModelTable() {
-    return Table();
 }
 
 QByteArray McuOfSignature(uint32_t signature) {
@@ -179,9 +163,9 @@ DeviceLinkResult TDeviceLink::FindDevice(TDeviceInfo& info) {
     using namespace DeviceDiscovery;
     info.Bridge = "Unknown";
     info.Found = false;
-    auto list = TUsbDeviceList::Make(TUsbDeviceList::Ports);
+    auto list = TUsbDeviceList::Make(TUsbDeviceList::Ports, FSettings.Platform, FComPorts);
     if (!list)
-        list = TUsbDeviceList::Make(TUsbDeviceList::Usb);
+        list = TUsbDeviceList::Make(TUsbDeviceList::Usb, FSettings.Platform, FComPorts);
     if (!list)
         return dlInvalidHandle;
 
@@ -218,107 +202,14 @@ DeviceLinkResult TDeviceLink::FindDevice(TDeviceInfo& info) {
         }
     }
     if (info.Bridge == "FTDI") {
-        const DeviceLinkResult result = ProbeFtdi(info);
+        const DeviceLinkResult result = ProbeFtdi(info, FSettings.Platform, FComPorts);
         // The probe's device need not be the one listed first: the port it gave names the device.
         if (result == dlOk && info.Found)
-            if (const auto entry = list->EntryOf(ComPortNode(info.ComPort)))
+            if (const auto entry = list->EntryOf(FComPorts.NodeOf(info.ComPort)))
                 info.UsbDevice = entry->Identity();
         return result;
     }
     if (info.Bridge == "STM")
-        LookUpStmSerial(info, serial);
+        LookUpStmSerial(info, serial, FSettings.SerialModels);
     return dlOk;
 }
-
-namespace DeviceDiscovery {
-
-void FindDeviceClick(const TDiscoveryView& view, TDeviceInfo& kept) {
-    const TCodePage codePage(DevicePlatform().CodePage);
-    const auto log = [&](const QString& line) {
-        if (view.Memo)
-            view.Memo->appendPlainText(line);
-    };
-    const auto setPanel = [&](int panel, const QString& text) {
-        if (view.Panels[panel])
-            view.Panels[panel]->setText(text);
-    };
-    const auto showName = [&](const QString& caption, const QColor& colour) {
-        if (!view.DeviceName)
-            return;
-        // A rule of the label's own: the application style sheet's text colour would win over its palette.
-        view.DeviceName->setStyleSheet(QString("QLabel { color: %1; }").arg(colour.name()));
-        view.DeviceName->setText(caption);
-    };
-    const auto showPicture = [&](const char* name) {
-        if (view.ShowPicture)
-            view.ShowPicture(name);
-    };
-    const auto enableLanguage = [&](bool enabled) {
-        if (view.FirmwareLanguage)
-            view.FirmwareLanguage->setEnabled(enabled);
-    };
-
-    if (view.Memo)
-        view.Memo->clear();
-    for (int panel = 0; panel < 3; ++panel)
-        setPanel(panel, " ");
-    if (view.DeviceName)
-        view.DeviceName->setText(" ");
-
-    TDeviceInfo info;
-    const DeviceLinkResult result = TDeviceLink().FindDevice(info);
-    switch (result) {
-    case dlOk:
-        break;
-    case dlInvalidHandle:
-        log("Invalid handle value");
-        return;
-    case dlDevicePropertyError:
-        log("DeviceProperty Error - " + QString::number(info.ErrorCode));
-        return;
-    case dlDeviceInfoError:
-        log("DeviceInfo failed. Error - " + QString::number(info.ErrorCode));
-        return;
-    default:
-        log(FtdiStepLogLine(info.ErrorCode));
-        return;
-    }
-
-    kept = info;
-    const QColor green(0, 128, 0);
-    if (info.Bridge == "FTDI") {
-        enableLanguage(true);
-        setPanel(1, "FTDI Driver");
-        if (info.Model == "Kavrel Telmo")
-            showPicture("Telmo");
-        else if (info.Model == "Kavrel Vasko" || info.Model == "Morvanel Vasko")
-            showPicture("Vasko");
-        setPanel(0, "Device found");
-        setPanel(2, codePage.ToUnicode(info.Mcu));
-        showName(codePage.ToUnicode(info.Model), green);
-    } else if (info.Bridge == "STM") {
-        setPanel(1, "STM Driver");
-        if (info.Model == "Kavrel Ruvo") {
-            enableLanguage(false);
-            showPicture("Ruvo");
-            if (info.Board == "Kavrel Ruvo R")
-                enableLanguage(true);
-        } else if (info.Model == "Kavrel Sarvu") {
-            enableLanguage(false);
-            showPicture("Sarvu");
-        }
-        setPanel(0, "Device found");
-        setPanel(2, codePage.ToUnicode(info.Board));
-        showName(codePage.ToUnicode(info.Model), green);
-    } else {
-        log("Failed: Target is not responding or state is off");
-        for (int panel = 0; panel < 3; ++panel)
-            setPanel(panel, " ");
-        showName("Not Found", QColor(255, 0, 0));
-        showPicture("Background");
-    }
-    log(info.FriendlyName);
-    log(info.InstanceId);
-}
-
-} // namespace DeviceDiscovery

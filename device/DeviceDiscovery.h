@@ -1,19 +1,15 @@
 #pragma once
 // Finding the attached device: the bridge it hangs on (STM virtual COM port or FTDI chip), its model
-// with the board or microcontroller, and its COM port; and how the Device page shows the outcome.
+// with the board or microcontroller, and its COM port. The search itself is TDeviceLink::FindDevice;
+// how the Device page shows its outcome is in DeviceLinkScreen.
 #include "core/DeviceInfo.h"
 #include "device/LinkFrames.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
 #include <stdexcept>
 #include <vector>
-
-class QComboBox;
-class QLabel;
-class QPlainTextEdit;
 
 namespace DeviceDiscovery {
 
@@ -27,8 +23,6 @@ struct TSerialModel {
 // separated by commas. A pair with a malformed serial number or a board the program does not know
 // is left out.
 std::vector<TSerialModel> ParseSerialModelTable(const QString& text);
-void SetSerialModelTable(std::vector<TSerialModel> table);
-const std::vector<TSerialModel>& SerialModelTable();
 
 // The microcontroller of a 3-byte identify answer, first byte highest; "Unknown MCU" for another.
 QByteArray McuOfSignature(uint32_t signature);
@@ -45,16 +39,5 @@ int ComPortOfFriendlyName(const QString& friendlyName);
 
 constexpr uint32_t FtdiIdentifyTimeout = 500; // ms
 constexpr uint32_t FriendlyNameRoom = 260;
-
-struct TDiscoveryView {
-    QPlainTextEdit* Memo = nullptr;
-    QLabel* Panels[3] = {}; // device state, driver, board or microcontroller
-    QLabel* DeviceName = nullptr;
-    QComboBox* FirmwareLanguage = nullptr;
-    std::function<void(const QString&)> ShowPicture; // by name of the image collection
-};
-
-// The Find Device button: searches, shows the outcome and, on dlOk, replaces kept with the record.
-void FindDeviceClick(const TDiscoveryView& view, TDeviceInfo& kept);
 
 } // namespace DeviceDiscovery

@@ -1,16 +1,19 @@
 #pragma once
 // The device operations: discovery and the uploads of firmware, device database and complex images.
 // Each call does its whole job synchronously and returns a DeviceLinkResult; the object holds no
-// device state, only where it reports and how long it waits.
+// device state, only what it works with, where it reports and how long it waits. It knows no control:
+// the Device page's side is in DeviceLinkScreen.
 #include "core/DeviceInfo.h"
+#include "device/DeviceDiscovery.h"
 #include "device/LinkFrames.h"
+#include "platform/deviceio/UsbDeviceList.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <functional>
-
-class QComboBox;
-class QPlainTextEdit;
-class QProgressBar;
+#include <utility>
+#include <vector>
 
 constexpr uint32_t FirmwareBufferSize = 327680;
 constexpr uint32_t DeviceDataBufferSize = 8388608;
@@ -23,11 +26,18 @@ constexpr uint32_t DeviceImageBaudRate = 230400;
 // The end of an upload's log line for dlDeviceChanged, after the upload's own words.
 inline constexpr const char* DeviceChangedLine = "Not the device that was found, press Find Device again";
 
-// The main window's controls that an upload uses; any of them may be missing.
-struct TDeviceLinkView {
-    QPlainTextEdit* Memo = nullptr;        // gets the "Transferring..." line
-    QProgressBar* Progress = nullptr;      // moves record by record
-    QComboBox* FirmwareLanguage = nullptr; // its text chooses a language-dependent image
+// What the link works with, as the product settings and the Device page give it.
+struct TDeviceLinkSettings {
+    TDevicePlatform Platform;                                // where sysfs and the device nodes are
+    std::vector<DeviceDiscovery::TSerialModel> SerialModels; // the maker's STM boards
+    QString FirmwareLanguage; // the chosen language's text; it chooses a language-dependent image
+};
+
+// Where an upload reports; either may be empty.
+struct TDeviceLinkReport {
+    std::function<void(const QString& line)> Log; // the "Transferring..." line
+    // Bytes of size sent so far: 0 before the first record, then record by record up to size.
+    std::function<void(uint32_t position, uint32_t size)> Progress;
 };
 
 // How long the link waits; tests change it.
@@ -40,8 +50,15 @@ struct TDeviceLinkTimings {
 
 class TDeviceLink {
 public:
-    explicit TDeviceLink(TDeviceLinkView view = {}, TDeviceLinkTimings timings = {})
-        : FView(view), FTimings(timings) {}
+    // comPorts gives the COM numbers of the nodes the search lists and the uploads use; it outlives
+    // the link.
+    explicit TDeviceLink(TComPortTable& comPorts, TDeviceLinkSettings settings = {},
+                         TDeviceLinkReport report = {}, TDeviceLinkTimings timings = {})
+        : FComPorts(comPorts), FSettings(std::move(settings)), FReport(std::move(report)),
+          FTimings(std::move(timings)) {}
+
+    const TDeviceLinkSettings& Settings() const { return FSettings; }
+    TComPortTable& ComPorts() const { return FComPorts; }
 
     // Fills info in place; dlOk also when no device was found (Bridge "Unknown", Found false).
     DeviceLinkResult FindDevice(TDeviceInfo& info);
@@ -56,6 +73,8 @@ public:
                                       uint32_t size);
 
 private:
-    TDeviceLinkView FView;
+    TComPortTable& FComPorts;
+    TDeviceLinkSettings FSettings;
+    TDeviceLinkReport FReport;
     TDeviceLinkTimings FTimings;
 };

@@ -1,16 +1,9 @@
 #include "device/DeviceUploads.h"
 
-#include "core/MessageLists.h"
 #include "platform/deviceio/SerialPort.h"
 #include "platform/deviceio/UsbDeviceList.h"
-#include "platform/widgets/Dialogs.h"
 
-#include <QComboBox>
-#include <QCoreApplication>
 #include <QFile>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QStringList>
 #include <QThread>
 
 #include <algorithm>
@@ -56,31 +49,26 @@ std::optional<QByteArray> ReadImageFile(const QString& file, uint32_t capacity) 
     return DecodeImageText(image.readAll(), capacity);
 }
 
-QString CurrentLanguage(const TDeviceLinkView& view) {
-    return view.FirmwareLanguage ? view.FirmwareLanguage->currentText() : QString();
+void Log(const TDeviceLinkReport& report, const QString& line) {
+    if (report.Log)
+        report.Log(line);
 }
 
-void Log(const TDeviceLinkView& view, const QString& line) {
-    if (view.Memo)
-        view.Memo->appendPlainText(line);
+void SetProgress(const TDeviceLinkReport& report, uint32_t position, uint32_t size) {
+    if (report.Progress)
+        report.Progress(position, size);
 }
 
-void SetProgress(const TDeviceLinkView& view, uint32_t position) {
-    if (view.Progress)
-        view.Progress->setValue(static_cast<int>(position));
-}
-
-void StartProgress(const TDeviceLinkView& view, uint32_t size) {
-    if (!view.Progress)
-        return;
-    // A range of 0 to 0 would be drawn as a busy bar that never ends: an empty image keeps a maximum of 1.
-    view.Progress->setRange(0, qMax(1, static_cast<int>(size)));
-    view.Progress->setValue(0);
-}
+// Where the device layers look and the COM numbers they give out.
+struct TPortPlace {
+    const TDevicePlatform& Platform;
+    TComPortTable& ComPorts;
+};
 
 // The entry of the node in sysfs now, when it is that of the device the search found.
-std::optional<TUsbDeviceEntry> FoundDeviceAt(const QString& node, const TDeviceInfo& info) {
-    std::optional<TUsbDeviceEntry> entry = TUsbDeviceList::EntryNowOf(node);
+std::optional<TUsbDeviceEntry> FoundDeviceAt(const QString& node, const TDeviceInfo& info,
+                                             const TPortPlace& place) {
+    std::optional<TUsbDeviceEntry> entry = TUsbDeviceList::EntryNowOf(node, place.Platform, place.ComPorts);
     if (!entry || entry->Identity() != info.UsbDevice)
         return std::nullopt;
     return entry;
@@ -91,16 +79,17 @@ std::optional<TUsbDeviceEntry> FoundDeviceAt(const QString& node, const TDeviceI
 // knows the tty by name, the open goes by path, and either may change in between: the opened
 // descriptor's device number must be the checked tty's, and sysfs must still give that tty to the
 // device. While the port is open, its tty's number is not handed to another device.
-DeviceLinkResult OpenDevicePort(TSerialPort& port, const TDeviceInfo& info, uint32_t baud, uint32_t timeout) {
-    const QString node = ComPortNode(info.ComPort);
+DeviceLinkResult OpenDevicePort(TSerialPort& port, const TDeviceInfo& info, const TPortPlace& place,
+                                uint32_t baud, uint32_t timeout) {
+    const QString node = place.ComPorts.NodeOf(info.ComPort);
     if (info.UsbDevice.IsEmpty() || node.isEmpty())
         return dlPortUnavailable;
-    const std::optional<TUsbDeviceEntry> checked = FoundDeviceAt(node, info);
+    const std::optional<TUsbDeviceEntry> checked = FoundDeviceAt(node, info, place);
     if (!checked || checked->DeviceNumber.isEmpty())
         return dlDeviceChanged;
     if (!port.Open(node, baud, timeout))
         return dlPortUnavailable;
-    const std::optional<TUsbDeviceEntry> now = FoundDeviceAt(node, info);
+    const std::optional<TUsbDeviceEntry> now = FoundDeviceAt(node, info, place);
     if (port.DeviceNumber() != checked->DeviceNumber || !now || now->DeviceNumber != checked->DeviceNumber) {
         port.Close();
         return dlDeviceChanged;
@@ -118,7 +107,7 @@ void WaitForModeSwitch(const TDeviceLinkTimings& timings) {
 // Sends the image record by record, each answered by one byte. Only ReplyAck takes a record: any
 // other byte, ReplyResend or one the link does not know, asks for it again, so a device that never
 // takes a record ends the upload as a failure.
-DeviceLinkResult SendRecords(TSerialPort& port, const QByteArray& image, const TDeviceLinkView& view,
+DeviceLinkResult SendRecords(TSerialPort& port, const QByteArray& image, const TDeviceLinkReport& report,
                              uint32_t readTimeout) {
     const auto size = static_cast<uint32_t>(image.size());
     uint32_t position = 0;
@@ -142,17 +131,11 @@ DeviceLinkResult SendRecords(TSerialPort& port, const QByteArray& image, const T
                 return dlRetriesExhausted;
             }
         }
-        // Between two records the window repaints and other handlers may run.
-        QCoreApplication::processEvents();
-        SetProgress(view, done ? position : position - std::min(position, recordSize));
+        SetProgress(report, done ? position : position - std::min(position, recordSize), size);
         if (done)
             position += recordSize;
     }
     return dlOk;
-}
-
-void ShowMessage(const QStringList& list, int entry) {
-    TDialogs::Instance().ShowMessage(list.value(entry));
 }
 
 } // namespace
@@ -255,15 +238,16 @@ std::optional<QByteArray> DecodeImageText(QByteArrayView text, uint32_t capacity
 
 DeviceLinkResult TDeviceLink::UpdateFirmware(const TDeviceInfo& info) {
     using namespace DeviceUploads;
-    const std::optional<TImageChoice> choice = ChooseFirmwareImage(info, CurrentLanguage(FView));
+    const std::optional<TImageChoice> choice = ChooseFirmwareImage(info, FSettings.FirmwareLanguage);
     if (!choice)
         return dlImageNotFound;
     const std::optional<QByteArray> image = ReadImageFile(choice->File, FirmwareBufferSize);
     if (!image || !RecordsFit(*image))
         return dlImageNotFound;
 
+    const TPortPlace place{FSettings.Platform, FComPorts};
     TSerialPort port;
-    if (const DeviceLinkResult opened = OpenDevicePort(port, info, choice->Baud, FTimings.ReadTimeout);
+    if (const DeviceLinkResult opened = OpenDevicePort(port, info, place, choice->Baud, FTimings.ReadTimeout);
         opened != dlOk)
         return opened;
     if (info.Model == "Kavrel Telmo") {
@@ -271,12 +255,13 @@ DeviceLinkResult TDeviceLink::UpdateFirmware(const TDeviceInfo& info) {
         port.Write(frame.data(), frame.size());
         WaitForModeSwitch(FTimings);
     }
-    StartProgress(FView, image->size());
-    Log(FView, "Transferring...");
-    const DeviceLinkResult result = SendRecords(port, *image, FView, FTimings.ReadTimeout);
+    const auto size = static_cast<uint32_t>(image->size());
+    SetProgress(FReport, 0, size);
+    Log(FReport, "Transferring...");
+    const DeviceLinkResult result = SendRecords(port, *image, FReport, FTimings.ReadTimeout);
     if (result != dlOk)
         return result;
-    SetProgress(FView, image->size());
+    SetProgress(FReport, size, size);
     port.Close();
     return dlOk;
 }
@@ -287,7 +272,7 @@ DeviceLinkResult TDeviceLink::UploadDeviceData(const TDeviceInfo& info, const ui
     QByteArray image;
     uint32_t dataBaud = DeviceImageBaudRate;
     if (fromFile) {
-        const std::optional<TImageChoice> choice = ChooseDeviceDataImage(info, CurrentLanguage(FView));
+        const std::optional<TImageChoice> choice = ChooseDeviceDataImage(info, FSettings.FirmwareLanguage);
         if (!choice)
             return dlImageNotFound;
         const std::optional<QByteArray> decoded = ReadImageFile(choice->File, DeviceDataBufferSize);
@@ -303,94 +288,26 @@ DeviceLinkResult TDeviceLink::UploadDeviceData(const TDeviceInfo& info, const ui
     if (!RecordsFit(image))
         return dlImageNotFound;
 
+    const TPortPlace place{FSettings.Platform, FComPorts};
     TSerialPort port;
-    if (const DeviceLinkResult opened = OpenDevicePort(port, info, CommandBaudRate, FTimings.ReadTimeout);
+    if (const DeviceLinkResult opened =
+            OpenDevicePort(port, info, place, CommandBaudRate, FTimings.ReadTimeout);
         opened != dlOk)
         return opened;
     const TCommandFrame frame = DeviceCommandFrame(CommandDataMode);
     port.Write(frame.data(), frame.size());
     port.Close();
-    Log(FView, "Transferring...      ");
+    Log(FReport, "Transferring...      ");
     WaitForModeSwitch(FTimings);
-    if (const DeviceLinkResult opened = OpenDevicePort(port, info, dataBaud, FTimings.ReadTimeout);
+    if (const DeviceLinkResult opened = OpenDevicePort(port, info, place, dataBaud, FTimings.ReadTimeout);
         opened != dlOk)
         return opened;
-    StartProgress(FView, image.size());
-    const DeviceLinkResult result = SendRecords(port, image, FView, FTimings.ReadTimeout);
+    const auto imageSize = static_cast<uint32_t>(image.size());
+    SetProgress(FReport, 0, imageSize);
+    const DeviceLinkResult result = SendRecords(port, image, FReport, FTimings.ReadTimeout);
     if (result != dlOk)
         return result;
     port.Close();
-    SetProgress(FView, image.size());
+    SetProgress(FReport, imageSize, imageSize);
     return dlOk;
 }
-
-namespace DeviceUploads {
-
-void UpdateFirmwareClick(const TDeviceLinkView& view, const TDeviceInfo& deviceInfo,
-                         const TUploadMessages& messages) {
-    const TDeviceInfo info = deviceInfo;
-    const DeviceLinkResult result = TDeviceLink(view).UpdateFirmware(info);
-    switch (result) {
-    case dlOk:
-        Log(view, "Firmware update - Target has been updated successfully");
-        ShowMessage(messages.Warnings, wID1);
-        break;
-    case dlImageNotFound:
-        Log(view, "Firmware update error: File not found");
-        ShowMessage(messages.Errors, erID11);
-        break;
-    case dlPortUnavailable:
-        Log(view, "Firmware update error: Port in use or does not exist");
-        ShowMessage(messages.Errors, erID12);
-        break;
-    case dlRetriesExhausted:
-        Log(view, "Firmware update CRC error. All retries have been used");
-        ShowMessage(messages.Errors, erID13);
-        break;
-    case dlNoReply:
-        Log(view, "Firmware update failed: Target is not responding");
-        ShowMessage(messages.Errors, erID14);
-        break;
-    case dlDeviceChanged:
-        Log(view, "Firmware update error: " + QString(DeviceChangedLine));
-        ShowMessage(messages.Errors, erID55);
-        break;
-    default:
-        break;
-    }
-}
-
-void UpdateBaseClick(const TDeviceLinkView& view, const TDeviceInfo& deviceInfo,
-                     const TUploadMessages& messages) {
-    const TDeviceInfo info = deviceInfo;
-    const DeviceLinkResult result = TDeviceLink(view).UploadDeviceData(info, nullptr, true, 0);
-    switch (result) {
-    case dlOk:
-        Log(view, "Database Update - Target has been updated successfully");
-        ShowMessage(messages.Warnings, wID3);
-        break;
-    case dlRetriesExhausted:
-        Log(view, "Database Update CRC error. All retries have been used");
-        ShowMessage(messages.Errors, erID15);
-        break;
-    case dlNoReply:
-        Log(view, "Database Update Failed: Target is not responding");
-        ShowMessage(messages.Errors, erID16);
-        break;
-    // The language files have no database texts for these two; the log still tells the user.
-    case dlImageNotFound:
-        Log(view, "Database Update error: File not found");
-        break;
-    case dlPortUnavailable:
-        Log(view, "Database Update error: Port in use or does not exist");
-        break;
-    case dlDeviceChanged:
-        Log(view, "Database Update error: " + QString(DeviceChangedLine));
-        ShowMessage(messages.Errors, erID55);
-        break;
-    default:
-        break;
-    }
-}
-
-} // namespace DeviceUploads

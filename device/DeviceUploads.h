@@ -1,13 +1,12 @@
 #pragma once
 // Uploads of firmware images (flash/) and device database images (base/): the choice of the image
 // file by model, board, microcontroller and firmware language, the decoding of its hexadecimal
-// text, and the Device page's two buttons that start them.
+// text. The Device page's two buttons that start them are in DeviceLinkScreen.
 #include "core/DeviceInfo.h"
 #include "device/DeviceLink.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -27,17 +26,5 @@ std::optional<TImageChoice> ChooseDeviceDataImage(const TDeviceInfo& info, const
 // space or the end taken as its one digit; decoding stops at the first other character. Nothing
 // when the bytes would not fit into capacity.
 std::optional<QByteArray> DecodeImageText(QByteArrayView text, uint32_t capacity);
-
-// The message lists whose entries the results show.
-struct TUploadMessages {
-    const QStringList& Errors;
-    const QStringList& Warnings;
-};
-
-// The button handlers: the upload on a copy of deviceInfo, its log line and its message box.
-void UpdateFirmwareClick(const TDeviceLinkView& view, const TDeviceInfo& deviceInfo,
-                         const TUploadMessages& messages);
-void UpdateBaseClick(const TDeviceLinkView& view, const TDeviceInfo& deviceInfo,
-                     const TUploadMessages& messages);
 
 } // namespace DeviceUploads

@@ -17,13 +17,16 @@ struct TFtdiHandle {
     uint32_t Id = 0;
     uint32_t ReadTimeout = 0;  // ms; 0: no limit, as before the first FT_SetTimeouts
     uint32_t WriteTimeout = 0; // the same
+    QString CodePage;          // of the description and serial number
+    TComPortTable* ComPorts = nullptr;
 };
 
-FT_STATUS FT_Open(int deviceNumber, FT_HANDLE* handle) {
+FT_STATUS FT_Open(int deviceNumber, FT_HANDLE* handle, const TDevicePlatform& platform,
+                  TComPortTable& comPorts) {
     if (!handle || deviceNumber < 0)
         return FT_INVALID_PARAMETER;
     *handle = nullptr;
-    const auto list = TUsbDeviceList::Make(TUsbDeviceList::Ports);
+    const auto list = TUsbDeviceList::Make(TUsbDeviceList::Ports, platform, comPorts);
     if (!list)
         return FT_DEVICE_NOT_FOUND;
     int seen = 0;
@@ -47,7 +50,9 @@ FT_STATUS FT_Open(int deviceNumber, FT_HANDLE* handle) {
                             entry.Serial,
                             entry.VendorId.toUInt(nullptr, 16) << 16 | entry.ProductId.toUInt(nullptr, 16),
                             0,
-                            0};
+                            0,
+                            platform.CodePage,
+                            &comPorts};
         return FT_OK;
     }
     return FT_DEVICE_NOT_FOUND;
@@ -65,7 +70,7 @@ FT_STATUS FT_GetDeviceInfo(FT_HANDLE handle, uint32_t* type, uint32_t* id, char*
                            char* description, void*) {
     if (!handle)
         return FT_INVALID_HANDLE;
-    const TCodePage codePage(DevicePlatform().CodePage);
+    const TCodePage codePage(handle->CodePage);
     const auto copy = [](const QByteArray& text, char* target, size_t room) {
         const size_t size = std::min<size_t>(text.size(), room - 1);
         std::memcpy(target, text.constData(), size);
@@ -85,7 +90,7 @@ FT_STATUS FT_GetDeviceInfo(FT_HANDLE handle, uint32_t* type, uint32_t* id, char*
 FT_STATUS FT_GetComPortNumber(FT_HANDLE handle, long* comPortNumber) {
     if (!handle || !comPortNumber)
         return FT_INVALID_HANDLE;
-    *comPortNumber = ComPortNumberOf(handle->Node);
+    *comPortNumber = handle->ComPorts->NumberOf(handle->Node);
     return FT_OK;
 }
 

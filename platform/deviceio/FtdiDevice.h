@@ -1,8 +1,12 @@
 #pragma once
 // The FTDI bridge functions the device search needs, over sysfs and the ftdi_sio device node:
 // device 0 is the first FTDI port in sysfs order, its description is the USB product string, and
-// its COM number comes from the process-wide COM-number table.
+// its COM number comes from the caller's COM-number table. The platform and the table that FT_Open
+// is given stay with the handle.
 #include <cstdint>
+
+class TComPortTable;
+struct TDevicePlatform;
 
 struct TFtdiHandle;
 using FT_HANDLE = TFtdiHandle*;
@@ -22,7 +26,9 @@ constexpr uint8_t FT_PARITY_NONE = 0;
 
 constexpr uint16_t FtdiVendorId = 0x0403;
 
-FT_STATUS FT_Open(int deviceNumber, FT_HANDLE* handle);
+// comPorts must outlive the handle.
+FT_STATUS FT_Open(int deviceNumber, FT_HANDLE* handle, const TDevicePlatform& platform,
+                  TComPortTable& comPorts);
 FT_STATUS FT_Close(FT_HANDLE handle);
 // serialNumber has room for 16 bytes, description for 64; both end in a zero byte.
 FT_STATUS FT_GetDeviceInfo(FT_HANDLE handle, uint32_t* type, uint32_t* id, char* serialNumber,

@@ -3,29 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
-#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
 
 namespace {
-
-TDevicePlatform& PlatformSettings() {
-    static TDevicePlatform platform;
-    return platform;
-}
-
-QMutex& ComTableLock() {
-    static QMutex lock;
-    return lock;
-}
-
-QMap<int, QString>& ComTable() {
-    static QMap<int, QString> table;
-    return table;
-}
 
 QString ReadAttribute(const QString& folder, const char* name) {
     QFile file(folder + "/" + name);
@@ -39,8 +22,8 @@ bool IsUsbDevice(const QString& folder) {
 }
 
 // Fills the USB fields from the USB device folder, a canonical path.
-void ReadUsbDevice(const QString& folder, TUsbDeviceEntry& entry) {
-    entry.BusPath = QDir(QFileInfo(DevicePlatform().SysfsRoot).canonicalFilePath()).relativeFilePath(folder);
+void ReadUsbDevice(const QString& folder, const QString& sysfsRoot, TUsbDeviceEntry& entry) {
+    entry.BusPath = QDir(QFileInfo(sysfsRoot).canonicalFilePath()).relativeFilePath(folder);
     entry.VendorId = ReadAttribute(folder, "idVendor").toUpper();
     entry.ProductId = ReadAttribute(folder, "idProduct").toUpper();
     entry.Serial = ReadAttribute(folder, "serial");
@@ -74,32 +57,23 @@ bool NodeNameLess(const QString& a, const QString& b) {
 
 } // namespace
 
-const TDevicePlatform& DevicePlatform() {
-    return PlatformSettings();
-}
-
-void SetDevicePlatform(const TDevicePlatform& platform) {
-    PlatformSettings() = platform;
-}
-
-int ComPortNumberOf(const QString& node) {
-    QMutexLocker lock(&ComTableLock());
-    QMap<int, QString>& table = ComTable();
-    for (auto it = table.cbegin(); it != table.cend(); ++it)
+int TComPortTable::NumberOf(const QString& node) {
+    QMutexLocker lock(&FLock);
+    for (auto it = FNodes.cbegin(); it != FNodes.cend(); ++it)
         if (it.value() == node)
             return it.key();
-    const int number = table.isEmpty() ? 1 : table.lastKey() + 1;
-    table.insert(number, node);
+    const int number = FNodes.isEmpty() ? 1 : FNodes.lastKey() + 1;
+    FNodes.insert(number, node);
     return number;
 }
 
-QString ComPortNode(int number) {
-    QMutexLocker lock(&ComTableLock());
-    return ComTable().value(number);
+QString TComPortTable::NodeOf(int number) const {
+    QMutexLocker lock(&FLock);
+    return FNodes.value(number);
 }
 
-std::optional<TUsbDeviceList> TUsbDeviceList::Make(TDeviceClass deviceClass) {
-    const TDevicePlatform& platform = DevicePlatform();
+std::optional<TUsbDeviceList> TUsbDeviceList::Make(TDeviceClass deviceClass, const TDevicePlatform& platform,
+                                                   TComPortTable& comPorts) {
     TUsbDeviceList list;
     if (deviceClass == Ports) {
         const QDir ttys(platform.SysfsRoot + "/class/tty");
@@ -112,7 +86,7 @@ std::optional<TUsbDeviceList> TUsbDeviceList::Make(TDeviceClass deviceClass) {
             if (usb.isEmpty())
                 continue;
             TUsbDeviceEntry entry;
-            ReadUsbDevice(usb, entry);
+            ReadUsbDevice(usb, platform.SysfsRoot, entry);
             entry.Node = platform.DeviceNodeRoot + "/" + name;
             entry.DeviceNumber = ReadAttribute(ttys.filePath(name), "dev");
             // A port whose node is missing has no name to show.
@@ -120,7 +94,7 @@ std::optional<TUsbDeviceList> TUsbDeviceList::Make(TDeviceClass deviceClass) {
                 const QString description =
                     entry.Product.isEmpty() ? QString("USB Serial Device") : entry.Product;
                 entry.FriendlyName =
-                    QString("%1 %2 (COM%3)").arg(description, entry.Node).arg(ComPortNumberOf(entry.Node));
+                    QString("%1 %2 (COM%3)").arg(description, entry.Node).arg(comPorts.NumberOf(entry.Node));
             }
             list.FEntries.push_back(entry);
         }
@@ -135,7 +109,7 @@ std::optional<TUsbDeviceList> TUsbDeviceList::Make(TDeviceClass deviceClass) {
             if (name.contains(':') || !IsUsbDevice(folder))
                 continue; // interfaces, not devices
             TUsbDeviceEntry entry;
-            ReadUsbDevice(folder, entry);
+            ReadUsbDevice(folder, platform.SysfsRoot, entry);
             if (!entry.Product.isEmpty())
                 entry.FriendlyName = entry.Product;
             list.FEntries.push_back(entry);
@@ -153,8 +127,9 @@ std::optional<TUsbDeviceEntry> TUsbDeviceList::EntryOf(const QString& node) cons
     return std::nullopt;
 }
 
-std::optional<TUsbDeviceEntry> TUsbDeviceList::EntryNowOf(const QString& node) {
-    const std::optional<TUsbDeviceList> list = Make(Ports);
+std::optional<TUsbDeviceEntry>
+TUsbDeviceList::EntryNowOf(const QString& node, const TDevicePlatform& platform, TComPortTable& comPorts) {
+    const std::optional<TUsbDeviceList> list = Make(Ports, platform, comPorts);
     return list ? list->EntryOf(node) : std::nullopt;
 }
 

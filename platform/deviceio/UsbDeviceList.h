@@ -1,8 +1,10 @@
 #pragma once
 // The present serial ports with a USB parent, read from sysfs, in the form the device search
 // expects: a friendly name that ends in "(COM<n>)" and names the device node, and an instance id
-// "USB\VID_xxxx&PID_xxxx\<serial>". COM numbers come from one table for the whole process, so a
-// device node keeps its number for the run and the uploads find the node of a number.
+// "USB\VID_xxxx&PID_xxxx\<serial>". COM numbers come from a table that the caller keeps for the
+// run, so a device node keeps its number and the uploads find the node of a number.
+#include <QMap>
+#include <QMutex>
 #include <QString>
 
 #include <cstdint>
@@ -15,13 +17,23 @@ struct TDevicePlatform {
     QString DeviceNodeRoot = "/dev";
     QString CodePage; // of the device texts; empty: the default
 };
-const TDevicePlatform& DevicePlatform();
-void SetDevicePlatform(const TDevicePlatform& platform);
 
-// The COM number of a device node, given out on first sight and kept for the run.
-int ComPortNumberOf(const QString& node);
-// The node of a COM number; empty when no node has it.
-QString ComPortNode(int number);
+// The COM numbers of device nodes: one is given out on first sight and kept while the table lives.
+class TComPortTable {
+public:
+    TComPortTable() = default;
+    TComPortTable(const TComPortTable&) = delete;
+    TComPortTable& operator=(const TComPortTable&) = delete;
+
+    // The COM number of a device node, given out on first sight.
+    int NumberOf(const QString& node);
+    // The node of a COM number; empty when no node has it.
+    QString NodeOf(int number) const;
+
+private:
+    mutable QMutex FLock;
+    QMap<int, QString> FNodes;
+};
 
 constexpr uint32_t ErrorInsufficientBuffer = 122;
 constexpr uint32_t ErrorNoMoreItems = 259;
@@ -58,9 +70,11 @@ class TUsbDeviceList {
 public:
     enum TDeviceClass { Ports, Usb };
 
-    // The present devices of the class: the serial ports with a USB parent (sorted by node name), or
-    // the USB devices. Nothing when the class cannot be read.
-    static std::optional<TUsbDeviceList> Make(TDeviceClass deviceClass);
+    // The present devices of the class under the platform's folders: the serial ports with a USB
+    // parent (sorted by node name, their COM numbers from comPorts), or the USB devices. Nothing when
+    // the class cannot be read.
+    static std::optional<TUsbDeviceList> Make(TDeviceClass deviceClass, const TDevicePlatform& platform,
+                                              TComPortTable& comPorts);
 
     // False past the end, with ErrorNoMoreItems.
     bool EnumDeviceInfo(uint32_t index, uint32_t& lastError) const;
@@ -73,7 +87,8 @@ public:
     // The entry of the node; nothing when no entry has that node.
     std::optional<TUsbDeviceEntry> EntryOf(const QString& node) const;
     // The same in a list of the serial ports made now.
-    static std::optional<TUsbDeviceEntry> EntryNowOf(const QString& node);
+    static std::optional<TUsbDeviceEntry> EntryNowOf(const QString& node, const TDevicePlatform& platform,
+                                                     TComPortTable& comPorts);
 
 private:
     std::vector<TUsbDeviceEntry> FEntries;

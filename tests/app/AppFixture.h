@@ -9,7 +9,6 @@
 #include "core/ProductSettings.h"
 #include "core/UnitGlobals.h"
 #include "platform/base/IniFile.h"
-#include "platform/deviceio/UsbDeviceList.h"
 #include "tests/fixtures/FakeSysfs.h"
 #include "tools/MakeDb.h"
 
@@ -36,12 +35,10 @@ protected:
         Dialogs = dialogs.get();
         TDialogs::Install(std::move(dialogs));
         InitMainUnit();
-        FPreviousPlatform = DevicePlatform();
     }
 
     void TearDown() override {
         Form.reset();
-        SetDevicePlatform(FPreviousPlatform);
         TDialogs::Install(nullptr);
         QDir::setCurrent(FPreviousDir);
         SetExecutableFilePath(QString());
@@ -87,5 +84,4 @@ private:
     QTemporaryDir FExeDir;
     QTemporaryDir FWorkDir;
     QString FPreviousDir;
-    TDevicePlatform FPreviousPlatform;
 };

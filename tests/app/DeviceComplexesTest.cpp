@@ -623,7 +623,7 @@ public:
             {"ttyACM0", "0483", "5740", "0123456789AB", "STM32 Virtual ComPort", device.PortPath()});
         PointDeviceSearchAt(*FTree);
         Ui().btnFindDevice->click();
-        ASSERT_EQ(ComPortNode(DeviceInfo.ComPort), FTree->NodeOf("ttyACM0"));
+        ASSERT_EQ(Form->ComPorts().NodeOf(DeviceInfo.ComPort), FTree->NodeOf("ttyACM0"));
         Ui().DeviceTabMemo->clear();
     }
 

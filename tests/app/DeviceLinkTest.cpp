@@ -456,6 +456,33 @@ TEST_F(DeviceUploadTest, DeviceThatStopsTakingBytesIsReportedAsNotResponding) {
     EXPECT_EQ(Dialogs->Texts(), QStringList({Message("ErrorMessages", "erID16")}));
 }
 
+// The Ruvo R takes the firmware and the database of the language chosen in the box.
+TEST_F(DeviceUploadTest, LanguageChosenInTheBoxPicksTheImagesSent) {
+    Simulators.push_back(std::make_unique<TDeviceSimulator>(TSimOptions{{}, ReplyAck, {}, 30000}));
+    TDeviceSimulator& device = *Simulators.back();
+    TFakeSysfs tree;
+    tree.AddPort({"ttyACM0", "0483", "5740", RuvoRSerial, "STM32 Virtual ComPort", device.PortPath()});
+    PointAt(tree);
+    ClickFindDevice();
+    ASSERT_EQ(DeviceInfo.Board, "Kavrel Ruvo R");
+    ASSERT_TRUE(Ui().cboxFirmwareLanguage->isEnabled());
+    const char* const suffixes[] = {"en", "ru", "ge", "pl"};
+    for (const char* suffix : suffixes) {
+        WriteImage(QString("flash/kvrruvor%1.enc").arg(suffix),
+                   ImageRecord(QByteArray("firmware ") + suffix));
+        WriteImage(QString("base/kvrruvo%1.enc").arg(suffix), ImageRecord(QByteArray("database ") + suffix));
+    }
+    const int polski = Ui().cboxFirmwareLanguage->findText("Polski");
+    ASSERT_GE(polski, 0);
+    Ui().cboxFirmwareLanguage->setCurrentIndex(polski);
+    Ui().btnUpdateFirmware->click();
+    Ui().btnUpdateBase->click();
+    EXPECT_EQ(device.Records(),
+              (std::vector<QByteArray>{ImageRecord("firmware pl"), ImageRecord("database pl")}));
+    EXPECT_EQ(Dialogs->Texts(),
+              QStringList({Message("WarningMessages", "wID1"), Message("WarningMessages", "wID3")}));
+}
+
 TEST_F(DeviceUploadTest, WithoutASearchThereIsNoImageToSend) {
     WriteImage("flash/kvru_mbr002_r_01.enc", Image);
     Ui().cboxFirmwareLanguage->setCurrentIndex(0);

@@ -298,7 +298,6 @@ TEST(DevSimTool, AnOptionIsKnownBeforeItsValueIsAskedForAndMayComeWithEquals) {
 // With --sysfs the program finds devsim as it finds a device: through the tree it lays out, with the
 // product.ini lines it prints; and the uploads reach it.
 TEST(DevSimTool, SysfsTreeLetsTheProgramFindAndReachTheDevice) {
-    const TDevicePlatform previous = DevicePlatform();
     for (const bool ftdi : {false, true}) {
         SCOPED_TRACE(ftdi ? "FTDI" : "STM");
         QTemporaryDir folder;
@@ -317,23 +316,22 @@ TEST(DevSimTool, SysfsTreeLetsTheProgramFindAndReachTheDevice) {
         const QStringList settings = devsim.Units().mid(0, 2);
         EXPECT_EQ(settings, (QStringList{"SysfsRoot=" + folder.path() + "/sys",
                                          "DeviceNodeRoot=" + folder.path() + "/dev"}));
-        SetDevicePlatform({folder.path() + "/sys", folder.path() + "/dev", QString()});
-        DeviceDiscovery::SetSerialModelTable(
-            DeviceDiscovery::ParseSerialModelTable("A1B2C3D4E5F6:Kavrel Sarvu B"));
+        TComPortTable comPorts;
+        TDeviceLink link(comPorts, {{folder.path() + "/sys", folder.path() + "/dev", QString()},
+                                    DeviceDiscovery::ParseSerialModelTable("A1B2C3D4E5F6:Kavrel Sarvu B"),
+                                    QString()});
         TDeviceInfo info;
-        EXPECT_EQ(TDeviceLink().FindDevice(info), dlOk);
+        EXPECT_EQ(link.FindDevice(info), dlOk);
         EXPECT_TRUE(info.Found);
         EXPECT_EQ(info.Model, ftdi ? "Kavrel Telmo" : "Kavrel Sarvu");
-        EXPECT_EQ(ComPortNode(info.ComPort), folder.path() + (ftdi ? "/dev/ttyUSB0" : "/dev/ttyACM0"));
+        EXPECT_EQ(comPorts.NodeOf(info.ComPort), folder.path() + (ftdi ? "/dev/ttyUSB0" : "/dev/ttyACM0"));
         const QByteArray image = ImageRecord("abc");
-        EXPECT_EQ(TDeviceLink().UploadDeviceData(info, reinterpret_cast<const uint8_t*>(image.constData()),
-                                                 false, image.size()),
+        EXPECT_EQ(link.UploadDeviceData(info, reinterpret_cast<const uint8_t*>(image.constData()), false,
+                                        image.size()),
                   dlOk);
         ASSERT_TRUE(devsim.WaitForLines(ftdi ? 6 : 5));
         EXPECT_EQ(devsim.Units().mid(2).last(), "record 230400 " + image.toHex());
-        DeviceDiscovery::SetSerialModelTable({});
     }
-    SetDevicePlatform(previous);
 }
 
 } // namespace

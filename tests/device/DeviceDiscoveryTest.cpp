@@ -21,15 +21,13 @@ constexpr const char* SarvuSerial = "A1B2C3D4E5F6";
 class DeviceDiscoveryTest : public testing::Test {
 protected:
     void SetUp() override {
-        FPrevious = DevicePlatform();
-        SetDevicePlatform({Tree.Sysfs(), Tree.Nodes(), QString()});
-        SetSerialModelTable(ParseSerialModelTable(
-            QString("%1:KVLRB-MBR002-R-01, %2:Kavrel Sarvu B").arg(RuvoSerial, SarvuSerial)));
+        PointAt(Tree);
+        FSettings.SerialModels = ParseSerialModelTable(
+            QString("%1:KVLRB-MBR002-R-01, %2:Kavrel Sarvu B").arg(RuvoSerial, SarvuSerial));
     }
-    void TearDown() override {
-        SetDevicePlatform(FPrevious);
-        SetSerialModelTable({});
-    }
+    // The search looks into tree from now on.
+    void PointAt(const TFakeSysfs& tree) { FSettings.Platform = {tree.Sysfs(), tree.Nodes(), QString()}; }
+    TDeviceLink Link() { return TDeviceLink(ComPorts, FSettings); }
 
     // An FTDI port whose node leads to a simulated device answering identify with signature.
     TDeviceSimulator& AddFtdi(const QString& tty, const QByteArray& signature, const QString& product) {
@@ -40,15 +38,16 @@ protected:
 
     TDeviceInfo Find(DeviceLinkResult expected = dlOk) {
         TDeviceInfo info;
-        EXPECT_EQ(TDeviceLink().FindDevice(info), expected);
+        EXPECT_EQ(Link().FindDevice(info), expected);
         return info;
     }
 
     TFakeSysfs Tree;
     std::vector<std::unique_ptr<TDeviceSimulator>> Simulators;
+    TComPortTable ComPorts;
 
 private:
-    TDevicePlatform FPrevious;
+    TDeviceLinkSettings FSettings;
 };
 
 TEST_F(DeviceDiscoveryTest, StmDeviceGetsModelAndBoardOfItsSerialNumberAndItsPort) {
@@ -64,7 +63,7 @@ TEST_F(DeviceDiscoveryTest, StmDeviceGetsModelAndBoardOfItsSerialNumberAndItsPor
     EXPECT_TRUE(info.FriendlyName.startsWith("STM32 Virtual ComPort " + Tree.NodeOf("ttyACM0") + " (COM"))
         << info.FriendlyName.toStdString();
     EXPECT_TRUE(info.FriendlyName.endsWith(QString("(COM%1)").arg(info.ComPort)));
-    EXPECT_EQ(ComPortNode(info.ComPort), Tree.NodeOf("ttyACM0"));
+    EXPECT_EQ(ComPorts.NodeOf(info.ComPort), Tree.NodeOf("ttyACM0"));
     // What tells the device behind the node from one plugged in there later.
     EXPECT_EQ(info.UsbDevice,
               (TUsbIdentity{"0483", "5740", RuvoSerial, "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.1"}));
@@ -76,7 +75,7 @@ TEST_F(DeviceDiscoveryTest, StmSerialOutsideTheTableIsAnUnknownDevice) {
     const QString cases[] = {"FFFFFFFFFFFF", QString(RuvoSerial).toLower(), QString(RuvoSerial) + "0"};
     for (const QString& serial : cases) {
         TFakeSysfs tree;
-        SetDevicePlatform({tree.Sysfs(), tree.Nodes(), QString()});
+        PointAt(tree);
         tree.AddPort({"ttyACM0", "0483", "5740", serial, "STM32 Virtual ComPort"});
         const TDeviceInfo info = Find();
         EXPECT_EQ(info.Bridge, "STM") << serial.toStdString();
@@ -106,10 +105,10 @@ TEST_F(DeviceDiscoveryTest, DeviceBehindAHubIsKnownByItsOwnIds) {
     EXPECT_EQ(stm.Bridge, "STM");
     EXPECT_EQ(stm.InstanceId, QString("USB\\VID_0483&PID_5740\\") + RuvoSerial);
     EXPECT_EQ(stm.Board, "KVLRB-MBR002-R-01");
-    EXPECT_EQ(ComPortNode(stm.ComPort), Tree.NodeOf("ttyACM1"));
+    EXPECT_EQ(ComPorts.NodeOf(stm.ComPort), Tree.NodeOf("ttyACM1"));
 
     TFakeSysfs tree;
-    SetDevicePlatform({tree.Sysfs(), tree.Nodes(), QString()});
+    PointAt(tree);
     tree.AddOtherModem();
     TDeviceSimulator device({{}, ReplyAck, QByteArray::fromHex("1E9647"), 20000});
     tree.AddPort({"ttyUSB0", "0403", "6015", "DK0ABCDE", "Kavrel Vasko", device.PortPath()});
@@ -118,7 +117,7 @@ TEST_F(DeviceDiscoveryTest, DeviceBehindAHubIsKnownByItsOwnIds) {
     EXPECT_TRUE(ftdi.Found);
     EXPECT_EQ(ftdi.Model, "Kavrel Vasko"); // the product string of the FTDI device, not of the hub
     EXPECT_EQ(ftdi.Mcu, "x64D4");
-    EXPECT_EQ(ComPortNode(ftdi.ComPort), tree.NodeOf("ttyUSB0"));
+    EXPECT_EQ(ComPorts.NodeOf(ftdi.ComPort), tree.NodeOf("ttyUSB0"));
     EXPECT_EQ(ftdi.UsbDevice,
               (TUsbIdentity{"0403", "6015", "DK0ABCDE", "devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.2"}));
 }
@@ -149,7 +148,7 @@ TEST_F(DeviceDiscoveryTest, FtdiDeviceIsIdentifiedByItsSignature) {
     };
     for (const auto& c : cases) {
         TFakeSysfs tree;
-        SetDevicePlatform({tree.Sysfs(), tree.Nodes(), QString()});
+        PointAt(tree);
         TDeviceSimulator device({{}, ReplyAck, c.Signature, 20000});
         tree.AddPort({"ttyUSB0", "0403", "6015", "DK0ABCDE", "Kavrel Telmo", device.PortPath()});
         const TDeviceInfo info = Find();
@@ -160,7 +159,7 @@ TEST_F(DeviceDiscoveryTest, FtdiDeviceIsIdentifiedByItsSignature) {
         EXPECT_EQ(info.Model, c.Found ? "Kavrel Telmo" : "Unknown Device");
         EXPECT_EQ(info.Board, c.Found ? "" : "Unknown Device");
         if (c.Found) {
-            EXPECT_EQ(ComPortNode(info.ComPort), tree.NodeOf("ttyUSB0"));
+            EXPECT_EQ(ComPorts.NodeOf(info.ComPort), tree.NodeOf("ttyUSB0"));
         }
         EXPECT_TRUE(info.FriendlyName.isEmpty());
         ASSERT_EQ(device.Units().size(), 1u);
@@ -204,28 +203,28 @@ TEST_F(DeviceDiscoveryTest, PortWithoutAReadableNameIsPassedOver) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TFakeSysfs tree;
-        SetDevicePlatform({tree.Sysfs(), tree.Nodes(), QString()});
+        PointAt(tree);
         tree.AddPort(c.Odd);
         tree.AddPort({"ttyACM1", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort"});
         const TDeviceInfo info = Find();
         EXPECT_TRUE(info.Found);
         EXPECT_EQ(info.Board, "KVLRB-MBR002-R-01");
-        EXPECT_EQ(ComPortNode(info.ComPort), tree.NodeOf("ttyACM1"));
+        EXPECT_EQ(ComPorts.NodeOf(info.ComPort), tree.NodeOf("ttyACM1"));
 
         // Alone it is no device at all.
         TFakeSysfs alone;
-        SetDevicePlatform({alone.Sysfs(), alone.Nodes(), QString()});
+        PointAt(alone);
         alone.AddPort(c.Odd);
         EXPECT_EQ(Find().Bridge, "Unknown");
     }
     // Without the tty class the USB devices stand in, named by their product strings: one without
     // a product string does not end the search either.
-    SetDevicePlatform({Tree.Sysfs(), Tree.Nodes(), QString()});
+    PointAt(Tree);
     Tree.AddPort({"ttyUSB0", "0403", "6001", "A50285BI", ""});
     Tree.AddPort({"ttyACM0", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort"});
     Tree.RemoveTtyClass();
     TDeviceInfo info;
-    EXPECT_THROW(TDeviceLink().FindDevice(info), TPortNumberError); // the STM device was reached
+    EXPECT_THROW(Link().FindDevice(info), TPortNumberError); // the STM device was reached
 }
 
 TEST_F(DeviceDiscoveryTest, WithoutTheTtyClassTheUsbDevicesAreListedAndWithoutBothNothing) {
@@ -233,7 +232,7 @@ TEST_F(DeviceDiscoveryTest, WithoutTheTtyClassTheUsbDevicesAreListedAndWithoutBo
     Tree.RemoveTtyClass();
     // The USB devices' names carry no port, so an STM device among them cannot give its number.
     TDeviceInfo info;
-    EXPECT_THROW(TDeviceLink().FindDevice(info), TPortNumberError);
+    EXPECT_THROW(Link().FindDevice(info), TPortNumberError);
 
     Tree.RemoveUsbBus();
     Find(dlInvalidHandle);

@@ -6,16 +6,15 @@
 #include "tests/fixtures/NodeHolder.h"
 #include "tools/DeviceSimulator.h"
 
-#include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPlainTextEdit>
-#include <QProgressBar>
+#include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -93,26 +92,6 @@ TEST(DeviceUploadsDecoding, HexTextDecodesByPairsAcrossBlanksUpToTheFirstOtherCh
     EXPECT_FALSE(DecodeImageText("0001020304", 4)); // more than the work buffer holds
 }
 
-// The controls an upload drives need an application object; these tests run without a display. It
-// lives from before the first test to after the last, and is destroyed so that Qt frees what it holds.
-class TWidgetsEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        if (QCoreApplication::instance())
-            return;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        FApplication = std::make_unique<QApplication>(FArgc, FArgv);
-    }
-    void TearDown() override { FApplication.reset(); }
-
-private:
-    int FArgc = 1;
-    char FName[16] = "device_tests";
-    char* FArgv[2] = {FName, nullptr};
-    std::unique_ptr<QApplication> FApplication;
-};
-testing::Environment* const WidgetsEnvironment = testing::AddGlobalTestEnvironment(new TWidgetsEnvironment);
-
 // Long enough for a busy machine: a reply has twice this to come, and a wait on the simulated
 // device ends as soon as it has what it waits for.
 constexpr uint32_t ReadTimeout = 1000;
@@ -120,24 +99,27 @@ constexpr int DeviceWait = 20000;
 
 constexpr const char* RuvoSerial = "0123456789AB";
 
-// A working folder with flash/ and base/, a simulated device found on a fake sysfs tree and the
-// controls an upload drives.
+// What the link reported: its log lines, and the progress reports in their order.
+struct TLinkReports {
+    QStringList Lines;
+    std::vector<std::pair<uint32_t, uint32_t>> Progress; // position, size
+
+    // The lines as a log box shows them.
+    QString Log() const { return Lines.join('\n'); }
+};
+
+// A working folder with flash/ and base/, a simulated device found on a fake sysfs tree, and what
+// the link is given and reports.
 class DeviceUploadsTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FWorkDir.isValid());
         FPreviousDir = QDir::currentPath();
-        FPreviousPlatform = DevicePlatform();
         QDir::setCurrent(FWorkDir.path());
         QDir().mkpath("flash");
         QDir().mkpath("base");
-        Language.addItems({"English", QString::fromUtf8("Русский"), "Deutsch", "Polski"});
-        Language.setCurrentIndex(0);
     }
-    void TearDown() override {
-        QDir::setCurrent(FPreviousDir);
-        SetDevicePlatform(FPreviousPlatform);
-    }
+    void TearDown() override { QDir::setCurrent(FPreviousDir); }
 
     // A simulated device on an STM port (or an FTDI one) of a fresh tree, found by the device search.
     void Start(TSimOptions options, bool ftdi = false) {
@@ -150,11 +132,11 @@ protected:
             Tree->AddPort({"ttyUSB0", "0403", "6015", "DK0ABCDE", "Kavrel Telmo", Sim->PortPath()});
         else
             Tree->AddPort({"ttyACM0", "0483", "5740", RuvoSerial, "STM32 Virtual ComPort", Sim->PortPath()});
-        SetDevicePlatform({Tree->Sysfs(), Tree->Nodes(), QString()});
-        ASSERT_EQ(TDeviceLink().FindDevice(FFound), dlOk);
+        FPlatform = {Tree->Sysfs(), Tree->Nodes(), QString()};
+        ASSERT_EQ(TDeviceLink(ComPorts, {FPlatform, {}, QString()}).FindDevice(FFound), dlOk);
         ASSERT_FALSE(FFound.UsbDevice.IsEmpty());
     }
-    QString FoundTty() const { return QFileInfo(ComPortNode(FFound.ComPort)).fileName(); }
+    QString FoundTty() const { return QFileInfo(ComPorts.NodeOf(FFound.ComPort)).fileName(); }
     // The found device's record with the model, board and microcontroller of a test.
     TDeviceInfo Attached(const char* model, const char* board, const char* mcu) {
         TDeviceInfo info = Device(model, board, mcu, FFound.ComPort);
@@ -175,19 +157,27 @@ protected:
             const size_t frames = sim->FrameOpcodes().size();
             timings.ModeSwitch = [sim, frames] { EXPECT_TRUE(sim->WaitForFrames(frames + 1, DeviceWait)); };
         }
-        return TDeviceLink({&Memo, &Progress, &Language}, timings);
+        return Link(std::move(timings));
+    }
+    TDeviceLink Link(TDeviceLinkTimings timings) {
+        TDeviceLinkReport report;
+        report.Log = [this](const QString& line) { Reports.Lines.append(line); };
+        report.Progress = [this](uint32_t position, uint32_t size) {
+            Reports.Progress.push_back({position, size});
+        };
+        return TDeviceLink(ComPorts, {FPlatform, {}, Language}, std::move(report), std::move(timings));
     }
 
-    QPlainTextEdit Memo;
-    QProgressBar Progress;
-    QComboBox Language;
+    QString Language = "English"; // the firmware language's text
+    TLinkReports Reports;
+    TComPortTable ComPorts;
     std::unique_ptr<TDeviceSimulator> Sim;
     std::unique_ptr<TFakeSysfs> Tree;
 
 private:
     QTemporaryDir FWorkDir;
     QString FPreviousDir;
-    TDevicePlatform FPreviousPlatform;
+    TDevicePlatform FPlatform;
     TDeviceInfo FFound;
 };
 
@@ -208,9 +198,14 @@ TEST_F(DeviceUploadsTest, FirmwareGoesRecordByRecordAtTheSpeedOfItsRow) {
     EXPECT_EQ(units[3].Bytes, RecordC);
     for (const TSimUnit& unit : units)
         EXPECT_EQ(unit.Baud, 9600u);
-    EXPECT_EQ(Memo.toPlainText(), "Transferring...");
-    EXPECT_EQ(Progress.maximum(), 10);
-    EXPECT_EQ(Progress.value(), 10);
+    EXPECT_EQ(Reports.Log(), "Transferring...");
+    ASSERT_FALSE(Reports.Progress.empty());
+    EXPECT_EQ(Reports.Progress.back().second, 10u);
+    EXPECT_EQ(Reports.Progress.back().first, 10u);
+    // It moves record by record, from the start: past the first record before the last is taken.
+    EXPECT_EQ(Reports.Progress.front(), (std::pair<uint32_t, uint32_t>{0, 10}));
+    EXPECT_TRUE(std::any_of(Reports.Progress.begin(), Reports.Progress.end(),
+                            [](const auto& report) { return report.first == 5 && report.second == 10; }));
 
     // Other models get no mode frame.
     WriteImage("flash/kvrsarvub.enc", RecordC.toHex());
@@ -232,8 +227,9 @@ TEST_F(DeviceUploadsTest, DatabaseGoesAfterTheDataModeFrameAtTheDataSpeed) {
     EXPECT_EQ(units[1].Bytes, RecordA);
     EXPECT_EQ(units[1].Baud, 460800u);
     EXPECT_EQ(units[2].Bytes, RecordC);
-    EXPECT_EQ(Memo.toPlainText(), "Transferring...      ");
-    EXPECT_EQ(Progress.value(), 8);
+    EXPECT_EQ(Reports.Log(), "Transferring...      ");
+    ASSERT_FALSE(Reports.Progress.empty());
+    EXPECT_EQ(Reports.Progress.back().first, 8u);
 }
 
 TEST_F(DeviceUploadsTest, CallerBufferGoesAtTheImageSpeedForEveryModelAndNeedsOnlyThePort) {
@@ -347,7 +343,7 @@ TEST_F(DeviceUploadsTest, EmptyImageStillOpensThePortAndSendsNoRecord) {
     ASSERT_TRUE(Sim->WaitForUnits(2, DeviceWait));
     EXPECT_TRUE(Sim->Records().empty());
     EXPECT_EQ(Sim->FrameOpcodes(), (std::vector<uint8_t>{CommandDataMode, CommandDataMode}));
-    EXPECT_EQ(Memo.toPlainText(), "Transferring...\nTransferring...      \nTransferring...      ");
+    EXPECT_EQ(Reports.Log(), "Transferring...\nTransferring...      \nTransferring...      ");
 }
 
 // A record may begin with the bytes of a frame header: a record of 0x5E53 bytes whose first byte is
@@ -488,13 +484,30 @@ TEST_F(DeviceUploadsTest, NodeThatLeadsElsewhereThanSysfsTellsIsClosedUnwritten)
                                     EXPECT_TRUE(Sim->WaitForFrames(frames.size() + 1, DeviceWait));
                                     Tree->RepointNode(tty, other.PortPath());
                                 }};
-        EXPECT_EQ(TDeviceLink({&Memo, &Progress, &Language}, swap).UploadDeviceData(found, nullptr, true, 0),
-                  dlDeviceChanged);
+        EXPECT_EQ(Link(swap).UploadDeviceData(found, nullptr, true, 0), dlDeviceChanged);
         EXPECT_TRUE(other.Units().empty());
         EXPECT_EQ(Sim->Records().size(), 3u);
         frames.push_back(CommandDataMode);
         EXPECT_EQ(Sim->FrameOpcodes(), frames);
     }
+}
+
+// A COM number means a node only in the table that gave it out: a link with another table has no
+// node for it and sends nothing.
+TEST_F(DeviceUploadsTest, PortNumberLeadsToANodeOnlyThroughTheTableThatGaveItOut) {
+    Start({});
+    WriteImage("flash/kvru_mbr001_r_01.enc", RecordA.toHex());
+    const TDeviceInfo found = Attached("Kavrel Ruvo", "KVLRB-MBR001-R-01", "");
+    const size_t opens = Sim->Opens();
+    TComPortTable other;
+    TDeviceLink elsewhere(other, {{Tree->Sysfs(), Tree->Nodes(), QString()}, {}, Language});
+    EXPECT_EQ(other.NodeOf(found.ComPort), QString());
+    EXPECT_EQ(elsewhere.UpdateFirmware(found), dlPortUnavailable);
+    EXPECT_EQ(Sim->Opens(), opens);
+    EXPECT_TRUE(Sim->Units().empty());
+
+    EXPECT_EQ(Link().UpdateFirmware(found), dlOk);
+    EXPECT_EQ(Sim->Records(), std::vector<QByteArray>{RecordA});
 }
 
 TEST_F(DeviceUploadsTest, UnusableImageOrPortLeavesTheDeviceUntouched) {
@@ -512,10 +525,10 @@ TEST_F(DeviceUploadsTest, UnusableImageOrPortLeavesTheDeviceUntouched) {
     EXPECT_EQ(Link().UploadDeviceData(ruvo, nullptr, false, DeviceDataBufferSize + 1), dlImageNotFound);
     // The language chooses no file.
     WriteImage("base/kvrtelmoen.enc", RecordA.toHex());
-    Language.setCurrentIndex(-1);
+    Language.clear();
     EXPECT_EQ(Link().UploadDeviceData(Attached("Kavrel Telmo", "", "x64D4"), nullptr, true, 0),
               dlImageNotFound);
-    Language.setCurrentIndex(0);
+    Language = "English";
 
     // A port number without a node, and a port that another holds.
     WriteImage("flash/kvru_mbr002_r_01.enc", RecordA.toHex());
@@ -537,7 +550,7 @@ TEST_F(DeviceUploadsTest, UnusableImageOrPortLeavesTheDeviceUntouched) {
     }
 
     EXPECT_TRUE(Sim->Units().empty());
-    EXPECT_EQ(Memo.toPlainText(), "");
+    EXPECT_EQ(Reports.Log(), "");
 }
 
 } // namespace
