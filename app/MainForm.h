@@ -51,25 +51,71 @@ public:
     // Refreshes the page that the page control shows.
     void UpdateActivePage();
 
-    // List fillers of the pages; each appends to its list.
-    void FillUserComplexes(QListWidget* list);
+    // List fillers that others call too (the editor refreshes the user programs); each appends to its list.
     void FillDeviceComplexes();
-    void UpdateDeviceMemoryUsage();
     void FillCurrentComplex();
-    void ShowDBProgramsSearchResults();
     void ShowMyProgramsSearchResults();
 
     TDbConnection FDConnection1; // program database
     TDbConnection FDConnection2; // user database
-    TDbQuery FDQuery1{&FDConnection1};
     TDbQuery FDQuery2{&FDConnection2};
 
     TImageCollection BackgroundImageCollection;
     TImageList vImageListIcons16px{16};
-    TImageList vImageListIcons32px{32};
     QMenu* PopupMenuUserComplexes = nullptr;
 
     QByteArray FHexBuffer; // hexadecimal text of the last export
+
+    void MenuVirtualImageClick();
+
+    // Program library: the program tree, the description under it and the user's own programs.
+    void ShowProgramDescription(const QString& name, const QString& frequencyText, bool isProtected);
+    bool SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount, int seconds);
+    // Lets the program editor store the user's programs here, refresh their list and make its exports'
+    // text in FHexBuffer.
+    void ConnectEditor(TEditProgramForm& editor);
+    void DBTreeViewClick();
+
+    // Complex page: the complex being built and the user complexes.
+    void DBTreeViewDblClick();
+    void lvCurrentComplexClick();
+    bool lvCurrentComplexDragOver(QObject* source);
+    void lvCurrentComplexDragDrop(QObject* source);
+    void btnSaveComplexClick();
+    void lvT2UserComplexesDblClick();
+    void lvT2UserComplexesEdited(QListWidgetItem* item, const QString& text);
+    void popupUserComplexesDeleteClick();
+    void lvT2UserComplexesContextPopup(const QPoint& globalPos);
+
+    // Device page: the complexes meant for the device, and their writing into it.
+    void lvT1UserComplexesClick();
+    void lvT1UserComplexesDblClick();
+    bool lvDeviceComplexesDragOver(QObject* source);
+    void lvDeviceComplexesDragDrop(QObject* source);
+    void btnDeviceComplexMoveUpClick();
+    void btnDeviceComplexMoveDownClick();
+    void btnDeviceComplexDeleteClick();
+    void btnDeviceClearComplexesClick();
+    // Sends the compiled complex image over the serial link; tests may put a recorder in its place.
+    TImageUploader ImageUploader;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The side bar is one stop of the keyboard's round, like a tab bar: Tab goes from it into the
+    // page shown, through the page in the order of its layout and back to the page's button.
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    // The window's own handlers and members, reached through the signals connected when it is made.
+    TDbQuery FDQuery1{&FDConnection1};
+    TImageList vImageListIcons32px{32};
+
+    // List fillers of the pages; each appends to its list.
+    void FillUserComplexes(QListWidget* list);
+    void UpdateDeviceMemoryUsage();
+    void ShowDBProgramsSearchResults();
 
     // Exchange files: the hexadecimal text of data, kept in FHexBuffer until the next one; no bytes
     // give the empty text and leave the buffer as it is.
@@ -86,7 +132,6 @@ public:
     void PageControlChange(int index);
     void SplitViewOpening();
     void SplitViewClosing();
-    void MenuVirtualImageClick();
     void VCLStylesCBChange(const QString& text);
     void SearchDBEditChange();
 
@@ -106,64 +151,26 @@ public:
     void btnUpdateFirmwareClick();
     void btnUpdateBaseClick();
 
-    // Program library: the program tree, the description under it and the user's own programs.
-    void ShowProgramDescription(const QString& name, const QString& frequencyText, bool isProtected);
-    bool SaveMyProgram(const QString& name, const QString& frequencyText, int frequencyCount, int seconds);
-    // Lets the program editor store the user's programs here, refresh their list and make its exports'
-    // text in FHexBuffer.
-    void ConnectEditor(TEditProgramForm& editor);
+    // Program library, complexes and the device list.
     void cboxListOfSectionsChange();
-    void DBTreeViewClick();
     void DBTreeViewKeyDown();
     void DBTreeViewKeyUp();
     void btnCreateProgramInDBClick();
     void btnEditProgramInDBClick();
     void btnDeleteProgramFromDBClick();
-
-    // Complex page: the complex being built and the user complexes.
-    void DBTreeViewDblClick();
     void btnCreateComplexClick();
-    void lvCurrentComplexClick();
     void btnMoveProgramInComplexUpClick();
     void btnMoveProgramInComplexDownClick();
     void btnDeleteProgramFromComplexClick();
-    bool lvCurrentComplexDragOver(QObject* source);
-    void lvCurrentComplexDragDrop(QObject* source);
-    void btnSaveComplexClick();
-    void lvT2UserComplexesDblClick();
     void popupUserComplexesEditClick();
     void popupUserComplexesRenameClick();
-    void lvT2UserComplexesEdited(QListWidgetItem* item, const QString& text);
     void btnDeleteUserComplexClick();
-    void popupUserComplexesDeleteClick();
-    void lvT2UserComplexesContextPopup(const QPoint& globalPos);
     void btnPrintUserComplexClick();
-
-    // Device page: the complexes meant for the device, and their writing into it.
-    void lvT1UserComplexesClick();
     void lvDeviceComplexesClick();
-    void lvT1UserComplexesDblClick();
-    bool lvDeviceComplexesDragOver(QObject* source);
-    void lvDeviceComplexesDragDrop(QObject* source);
-    void btnDeviceComplexMoveUpClick();
-    void btnDeviceComplexMoveDownClick();
-    void btnDeviceComplexDeleteClick();
-    void btnDeviceClearComplexesClick();
     void btnDeviceReadComplexesClick();
     void btnDeviceWriteComplexesClick();
-    // Sends the compiled complex image over the serial link; tests may put a recorder in its place.
-    TImageUploader ImageUploader;
     quint32 UploadComplexImage(const TDeviceInfo& device, const QByteArray& image);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    // The side bar is one stop of the keyboard's round, like a tab bar: Tab goes from it into the
-    // page shown, through the page in the order of its layout and back to the page's button.
-    bool focusNextPrevChild(bool next) override;
-
-private:
     TProductSettings FProduct;
     TDeviceLinkSettings FDeviceLinkSettings; // the language is the combo's, at each use
     TComPortTable FComPorts;
