@@ -108,8 +108,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     // Long group names are read whole: the column is as wide as its texts and scrolls sideways.
     ui->DBTreeView->header()->setStretchLastSection(false);
     ui->DBTreeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    ShowGridLines(ui->lvCurrentComplex);
-    ShowGridLines(ui->lvComplexInfo);
+    ShowAsGrid(ui->lvCurrentComplex);
+    ShowAsGrid(ui->lvComplexInfo);
     for (QListView* list : {ui->lvT1UserComplexes, ui->lvDeviceComplexes, ui->lvT2UserComplexes})
         WrapIconTexts(list, IconTextWidth);
 

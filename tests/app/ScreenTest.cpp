@@ -191,6 +191,17 @@ protected:
                 << view->objectName().toStdString() << ": "
                 << view->model()->headerData(column, Qt::Horizontal).toString().toStdString();
     }
+    // A cell's text is drawn whole when, broken at words at the width the cell leaves for text, no
+    // line is wider than that and all lines fit the cell's height.
+    static void ExpectWholeOnItsLines(QTreeView* view, const QModelIndex& index) {
+        const QRect cell = view->visualRect(index);
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int width = cell.width() - 2 * margin;
+        const QRect text = view->fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap,
+                                                            index.data().toString());
+        EXPECT_LE(text.width(), width) << index.data().toString().toStdString();
+        EXPECT_LE(text.height(), cell.height()) << index.data().toString().toStdString();
+    }
     // Both lines of a cell's grid: right of it and under it.
     static void ExpectGridLines(QTreeView* view, const QModelIndex& index) {
         const QImage image = view->viewport()->grab().toImage();
@@ -209,6 +220,26 @@ TEST_P(ListsAtMinimumSize, CurrentComplexShowsWholeCaptionsAndCountsInAGrid) {
         for (int column : {1, 2})
             ExpectWhole(list, list->model()->index(row, column));
     ExpectGridLines(list, list->model()->index(0, 0));
+}
+
+TEST_P(ListsAtMinimumSize, CurrentComplexShowsWholeNamesOnOneLineWhereThereIsRoomElseOnMore) {
+    QTreeWidget* list = Ui().lvCurrentComplex;
+    const int lineHeight = list->fontMetrics().height();
+    bool wrapped = false;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        const QModelIndex name = list->model()->index(row, 0);
+        ExpectWholeOnItsLines(list, name);
+        wrapped = wrapped || list->visualRect(name).height() >= 2 * lineHeight;
+    }
+    EXPECT_TRUE(wrapped) << "at the minimum size some name of the sample complex takes two lines";
+    Form->resize(1400, 900);
+    QCoreApplication::processEvents();
+    ExpectWholeHeaders(list);
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        const QModelIndex name = list->model()->index(row, 0);
+        ExpectWhole(list, name);
+        EXPECT_LT(list->visualRect(name).height(), 2 * lineHeight) << name.data().toString().toStdString();
+    }
 }
 
 TEST_P(ListsAtMinimumSize, ProgramTreeShowsWholeNames) {
@@ -235,8 +266,14 @@ TEST_P(ListsAtMinimumSize, ComplexInfoShowsWholeCaptionsAndSeveralRows) {
     ShowPage(Ui().gbtnControlDevice);
     QTreeWidget* list = Ui().lvComplexInfo;
     list->addTopLevelItem(new QTreeWidgetItem(QStringList{"Program", "12"}));
+    list->addTopLevelItem(new QTreeWidgetItem(QStringList{
+        "Immunity support and general strengthening of the whole body after illness", "1 h 7 min 30 s"}));
     QCoreApplication::processEvents();
     ExpectWholeHeaders(list);
+    for (int row = 0; row < 2; ++row) {
+        ExpectWholeOnItsLines(list, list->model()->index(row, 0));
+        ExpectWhole(list, list->model()->index(row, 1));
+    }
     EXPECT_GE(list->viewport()->height() / list->sizeHintForRow(0), 5);
     ExpectGridLines(list, list->model()->index(0, 0));
 }
