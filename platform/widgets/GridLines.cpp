@@ -9,7 +9,7 @@ namespace {
 
 class TGridDelegate : public QStyledItemDelegate {
 public:
-    TGridDelegate(QTreeView* list) : QStyledItemDelegate(list), FList(list) {}
+    explicit TGridDelegate(QTreeView* list) : QStyledItemDelegate(list), FList(list) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
