@@ -1,9 +1,11 @@
 #include "platform/widgets/FileDialog.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QScreen>
 #include <QTreeView>
 
 namespace {
@@ -68,30 +70,75 @@ private:
     TKindTexts FKinds;
 };
 
-// Every column at least as wide as its caption and as the longest text of its kind.
-void WidenColumns(QFileDialog& dialog, const QLocale& locale) {
-    auto* view = dialog.findChild<QTreeView*>("treeView");
-    if (!view)
-        return;
-    QHeaderView* header = view->header();
-    const QFontMetrics metrics(view->font());
-    const int margin = 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 16;
+// Every column at least as wide as its caption and as the longest text of its kind; the names take
+// the room that is left, so that as the dialog narrows they give way and the other columns stay
+// whole. The width the columns want together, the names at a good length.
+int WidenColumns(QTreeView& view, const QLocale& locale) {
+    QHeaderView* header = view.header();
+    const QFontMetrics metrics(view.font());
+    const int margin = 2 * view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 16;
     const TKindTexts kinds = KindTexts(locale);
     const QDateTime wideDate(QDate(2000, 12, 28), QTime(23, 58));
     const QStringList samples[] = {
-        {},
+        {QString(32, QChar('n'))},
         {locale.formattedDataSize(qint64(1023) * 1024 * 1024 - 1)},
         {kinds.Folder, kinds.File, kinds.FileWithSuffix.arg("mpeg")},
         {locale.toString(wideDate, QLocale::ShortFormat)},
     };
+    header->setStretchLastSection(false);
+    int total = 0;
     for (int column = 0; column < header->count(); ++column) {
-        int width = qMax(header->sectionSize(column), header->sectionSizeHint(column));
+        // Not the widths restored from the last dialog: they only ever grew.
+        int width = header->sectionSizeHint(column);
         if (column < int(std::size(samples)))
             for (const QString& sample : samples[column])
                 width = qMax(width, metrics.horizontalAdvance(sample) + margin);
-        header->resizeSection(column, width);
+        if (column == 0) {
+            header->setSectionResizeMode(column, QHeaderView::Stretch);
+        } else {
+            header->setSectionResizeMode(column, QHeaderView::Interactive);
+            header->resizeSection(column, width);
+        }
+        if (!header->isSectionHidden(column))
+            total += width;
     }
+    return total;
 }
+
+// Widens the dialog until its view holds the columns' width, as far as the screen allows. It runs
+// when the dialog is shown: before that its layout has not run and the view's width is not yet the
+// one it gets. The dialog then places itself on the screen at its new size.
+class TFitToColumns : public QObject {
+public:
+    TFitToColumns(QFileDialog& dialog, QTreeView& view, int columnsWidth)
+        : QObject(&dialog), FDialog(dialog), FView(view), FColumnsWidth(columnsWidth) {
+        dialog.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &FDialog && event->type() == QEvent::Show) {
+            FDialog.removeEventFilter(this);
+            Fit();
+        }
+        return false;
+    }
+
+private:
+    void Fit() {
+        const int missing = FColumnsWidth - FView.viewport()->width();
+        if (missing <= 0 || !FDialog.screen())
+            return;
+        const int frameWidth = FDialog.frameGeometry().width() - FDialog.width();
+        const int room = FDialog.screen()->availableGeometry().width() - frameWidth;
+        const int width = qMin(FDialog.width() + missing, room);
+        if (width > FDialog.width())
+            FDialog.resize(width, FDialog.height());
+    }
+
+    QFileDialog& FDialog;
+    QTreeView& FView;
+    int FColumnsWidth;
+};
 
 } // namespace
 
@@ -114,7 +161,10 @@ QStringList RunFileDialog(QWidget* parent, const QString& caption, const QString
     const QLocale locale = DialogLocale();
     dialog.setLocale(locale);
     dialog.setProxyModel(new TLocalFileModel(locale, &dialog));
-    WidenColumns(dialog, locale);
+    // The detail view, whatever view was left last: its columns show the dates and kinds.
+    dialog.setViewMode(QFileDialog::Detail);
+    if (auto* view = dialog.findChild<QTreeView*>("treeView"))
+        new TFitToColumns(dialog, *view, WidenColumns(*view, locale));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

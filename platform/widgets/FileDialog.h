@@ -1,7 +1,8 @@
 #pragma once
 // The program's file dialog: Qt's own dialog in the program's language, with dates, sizes and
-// kinds of files written in the language's locale and columns wide enough for their texts. The
-// locale is the dialog's alone; numbers elsewhere in the program keep their own format.
+// kinds of files written in the language's locale, columns wide enough for their texts and the
+// dialog wide enough for the columns (the names give way when it is narrowed). The locale is the
+// dialog's alone; numbers elsewhere in the program keep their own format.
 #include <QFileDialog>
 #include <QLocale>
 #include <QStringList>

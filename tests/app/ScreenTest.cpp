@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -370,6 +372,30 @@ void PrintTo(const FileDialogCase& c, std::ostream* os) {
 
 class FileDialogTexts : public Screen, public testing::WithParamInterface<FileDialogCase> {
 protected:
+    // A folder and a file in the working folder, for the dialog to list; the file's time.
+    QDateTime MakeFolderAndFile() {
+        EXPECT_TRUE(QDir(WorkPath("")).mkpath("Folder one"));
+        QFile file(WorkPath("day.kvc"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("0123456789");
+        file.close();
+        return QFileInfo(file.fileName()).lastModified();
+    }
+    // Opens a file dialog on the working folder, waits until it lists the folder and the file and
+    // hands the dialog and its detail view over to be looked at.
+    void
+    InspectWorkFolder(const std::function<void(QFileDialog&, QTreeView&, const QHash<QString, int>&)>& look) {
+        Inspect<QFileDialog>([] { TDialogs::Instance().OpenFileName(QString(), "*.kvc"); },
+                             [&](QFileDialog& dialog) {
+                                 auto* view = dialog.findChild<QTreeView*>("treeView");
+                                 ASSERT_NE(view, nullptr);
+                                 // The dialog opens where the last one was left; this one looks here.
+                                 dialog.setDirectory(WorkPath(""));
+                                 const QHash<QString, int> rows = Rows(view, {"Folder one", "day.kvc"});
+                                 ASSERT_EQ(rows.size(), 2);
+                                 look(dialog, *view, rows);
+                             });
+    }
     // Waits until the dialog's view lists the given names; their rows.
     static QHash<QString, int> Rows(QTreeView* view, const QStringList& names) {
         QHash<QString, int> rows;
@@ -394,39 +420,97 @@ TEST_P(FileDialogTexts, DatesKindsAndColumnsInTheLanguageNumbersUnchanged) {
     Start();
     EXPECT_EQ(QLocale(), before) << "the program's own numbers keep their format";
     EXPECT_EQ(QLocale().toString(7.83), before.toString(7.83));
-    ASSERT_TRUE(QDir(WorkPath("")).mkpath("Folder one"));
-    QFile file(WorkPath("day.kvc"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("0123456789");
-    file.close();
-    const QDateTime modified = QFileInfo(file.fileName()).lastModified();
-    Inspect<QFileDialog>(
-        [] { TDialogs::Instance().OpenFileName(QString(), "*.kvc"); },
-        [&](QFileDialog& dialog) {
-            auto* view = dialog.findChild<QTreeView*>("treeView");
-            ASSERT_NE(view, nullptr);
-            // The dialog opens where the last one was left; this one looks here.
-            dialog.setDirectory(WorkPath(""));
-            const QHash<QString, int> rows = Rows(view, {"Folder one", "day.kvc"});
-            ASSERT_EQ(rows.size(), 2);
-            const QModelIndex root = view->rootIndex();
-            const auto cell = [&](const char* name, int column) {
-                return view->model()->index(rows.value(name), column, root).data().toString();
-            };
-            EXPECT_EQ(cell("Folder one", 2), QString::fromUtf8(c.Folder));
-            EXPECT_EQ(cell("day.kvc", 3), c.Locale.toString(modified, QLocale::ShortFormat));
-            EXPECT_EQ(cell("day.kvc", 1), c.Locale.formattedDataSize(10));
-            QHeaderView* header = view->header();
-            for (int column = 0; column < 4; ++column) {
-                SCOPED_TRACE(column);
-                EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
-                    << header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
-                if (column > 0) {
-                    EXPECT_GE(header->sectionSize(column),
-                              static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column));
-                }
+    const QDateTime modified = MakeFolderAndFile();
+    InspectWorkFolder([&](QFileDialog&, QTreeView& view, const QHash<QString, int>& rows) {
+        const QModelIndex root = view.rootIndex();
+        const auto cell = [&](const char* name, int column) {
+            return view.model()->index(rows.value(name), column, root).data().toString();
+        };
+        EXPECT_EQ(cell("Folder one", 2), QString::fromUtf8(c.Folder));
+        EXPECT_EQ(cell("day.kvc", 3), c.Locale.toString(modified, QLocale::ShortFormat));
+        EXPECT_EQ(cell("day.kvc", 1), c.Locale.formattedDataSize(10));
+        QHeaderView* header = view.header();
+        for (int column = 0; column < 4; ++column) {
+            SCOPED_TRACE(column);
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+                << header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+            if (column > 0) {
+                EXPECT_GE(header->sectionSize(column),
+                          static_cast<QAbstractItemView&>(view).sizeHintForColumn(column));
             }
+        }
+    });
+}
+
+// Where a cell of the view lies and whether its text shows whole there.
+void ExpectWholeInView(QTreeView& view, const QModelIndex& index) {
+    const QRect cell = view.visualRect(index);
+    const std::string text = index.data().toString().toStdString();
+    EXPECT_GE(cell.left(), 0) << text;
+    EXPECT_LE(cell.right(), view.viewport()->width() - 1) << text;
+    EXPECT_GE(cell.width(), view.sizeHintForIndex(index).width()) << text;
+}
+
+TEST_P(FileDialogTexts, SizeKindAndDateShowWholeNamesGiveWay) {
+    WriteSettings(GetParam().Language);
+    Start();
+    MakeFolderAndFile();
+    // Enough files for the view to scroll: its scroll bar takes room from the columns.
+    QStringList names;
+    for (int file = 0; file < 60; ++file) {
+        names << QString("complex %1.kvc").arg(file);
+        ASSERT_TRUE(QFile(WorkPath(names.back())).open(QIODevice::WriteOnly));
+    }
+    InspectWorkFolder([&](QFileDialog& dialog, QTreeView& view, QHash<QString, int> rows) {
+        rows.insert(Rows(&view, names));
+        ASSERT_EQ(rows.size(), 2 + names.size());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.verticalScrollBar()->isVisible(); }));
+        QHeaderView* header = view.header();
+        const auto expectWhole = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_LE(header->sectionViewportPosition(3) + header->sectionSize(3), view.viewport()->width())
+                << "the dialog is " << dialog.width() << " wide";
+            EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+            const QModelIndex root = view.rootIndex();
+            for (const int row : rows)
+                for (int column = 1; column < 4; ++column)
+                    ExpectWholeInView(view, view.model()->index(row, column, root));
+        };
+        expectWhole("as opened");
+        int widths[4];
+        for (int column = 0; column < 4; ++column)
+            widths[column] = header->sectionSize(column);
+        dialog.resize(dialog.width() - 100, dialog.height());
+        QCoreApplication::processEvents();
+        expectWhole("made narrower");
+        EXPECT_LT(header->sectionSize(0), widths[0]) << "the names give way";
+        for (int column = 1; column < 4; ++column)
+            EXPECT_EQ(header->sectionSize(column), widths[column]) << column;
+    });
+}
+
+// A font as large as some users need makes the columns wider than the screen: the dialog keeps to it.
+TEST_P(FileDialogTexts, KeepsToTheScreen) {
+    WriteSettings(GetParam().Language);
+    Start();
+    MakeFolderAndFile();
+    const QFont font = QApplication::font();
+    for (const qreal scale : {1.0, 2.5}) {
+        SCOPED_TRACE(scale);
+        QFont larger = font;
+        larger.setPointSizeF(font.pointSizeF() * scale);
+        QApplication::setFont(larger);
+        InspectWorkFolder([&](QFileDialog& dialog, QTreeView&, const QHash<QString, int>&) {
+            const QRect screen = dialog.screen()->availableGeometry();
+            const QRect frame = dialog.frameGeometry();
+            EXPECT_TRUE(screen.contains(frame))
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " on "
+                << screen.width() << "x" << screen.height();
+            // With no window to centre on, the dialog is centred on the screen, at the size it opens at.
+            EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1) << frame.x();
         });
+    }
+    QApplication::setFont(font);
 }
 
 INSTANTIATE_TEST_SUITE_P(
