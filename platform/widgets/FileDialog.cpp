@@ -5,7 +5,9 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QListView>
 #include <QScreen>
+#include <QSplitter>
 #include <QTreeView>
 
 namespace {
@@ -105,12 +107,13 @@ int WidenColumns(QTreeView& view, const QLocale& locale) {
     return total;
 }
 
-// Widens the dialog until its view holds the columns' width, as far as the screen allows. It runs
-// when the dialog is shown: before that its layout has not run and the view's width is not yet the
-// one it gets. The dialog then places itself on the screen at its new size.
-class TFitToColumns : public QObject {
+// Widens the dialog until its side panel holds its places' names and its view holds the columns'
+// width, as far as the screen allows. It runs when the dialog is shown: before that its layout has
+// not run and the widths are not yet the ones they get. The dialog then places itself on the screen
+// at its new size.
+class TFitToTexts : public QObject {
 public:
-    TFitToColumns(QFileDialog& dialog, QTreeView& view, int columnsWidth)
+    TFitToTexts(QFileDialog& dialog, QTreeView& view, int columnsWidth)
         : QObject(&dialog), FDialog(dialog), FView(view), FColumnsWidth(columnsWidth) {
         dialog.installEventFilter(this);
     }
@@ -125,14 +128,29 @@ public:
 
 private:
     void Fit() {
-        const int missing = FColumnsWidth - FView.viewport()->width();
-        if (missing <= 0 || !FDialog.screen())
+        if (!FDialog.screen())
             return;
         const int frameWidth = FDialog.frameGeometry().width() - FDialog.width();
         const int room = FDialog.screen()->availableGeometry().width() - frameWidth;
-        const int width = qMin(FDialog.width() + missing, room);
-        if (width > FDialog.width())
-            FDialog.resize(width, FDialog.height());
+        // The side panel grows to its longest place's name, to at most a third of the screen's room.
+        auto* splitter = FDialog.findChild<QSplitter*>("splitter");
+        auto* places = FDialog.findChild<QListView*>("sidebar");
+        QList<int> panes = splitter ? splitter->sizes() : QList<int>();
+        int placesMissing = 0;
+        if (places && panes.size() == 2) {
+            const int wanted = places->sizeHintForColumn(0) + places->width() - places->viewport()->width();
+            placesMissing = qMax(0, qMin(wanted, room / 3) - panes[0]);
+        }
+        const int columnsMissing = qMax(0, FColumnsWidth - FView.viewport()->width());
+        const int width = qMin(FDialog.width() + placesMissing + columnsMissing, room);
+        if (width <= FDialog.width())
+            return;
+        const int gained = width - FDialog.width();
+        FDialog.resize(width, FDialog.height());
+        if (placesMissing > 0) {
+            const int toPlaces = qMin(placesMissing, gained);
+            splitter->setSizes({panes[0] + toPlaces, panes[1] + gained - toPlaces});
+        }
     }
 
     QFileDialog& FDialog;
@@ -164,7 +182,7 @@ QStringList RunFileDialog(QWidget* parent, const QString& caption, const QString
     // The detail view, whatever view was left last: its columns show the dates and kinds.
     dialog.setViewMode(QFileDialog::Detail);
     if (auto* view = dialog.findChild<QTreeView*>("treeView"))
-        new TFitToColumns(dialog, *view, WidenColumns(*view, locale));
+        new TFitToTexts(dialog, *view, WidenColumns(*view, locale));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

@@ -1,8 +1,9 @@
 #pragma once
 // The program's file dialog: Qt's own dialog in the program's language, with dates, sizes and
 // kinds of files written in the language's locale, columns wide enough for their texts and the
-// dialog wide enough for the columns (the names give way when it is narrowed). The locale is the
-// dialog's alone; numbers elsewhere in the program keep their own format.
+// dialog wide enough for the columns and the names of its places (the file names give way when it
+// is narrowed). The locale is the dialog's alone; numbers elsewhere in the program keep their own
+// format.
 #include <QFileDialog>
 #include <QLocale>
 #include <QStringList>

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,9 @@ protected:
         CopyFilesBesideExecutable(QDir(FExeDir.path()));
         SetExecutableFilePath(FExeDir.filePath("KavrelUtility"));
         MakeDb::CreateDatabases({FWorkDir.path(), FExeDir.filePath("product.ini"), 0});
+        // Qt's own dialogs keep their state in the user's settings: each test starts as a first use,
+        // whatever earlier tests or the user left there.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FWorkDir.filePath("user-settings"));
         FPreviousDir = QDir::currentPath();
         QDir::setCurrent(FWorkDir.path());
         auto dialogs = std::make_unique<TScriptedDialogs>();

@@ -489,6 +489,32 @@ TEST_P(FileDialogTexts, SizeKindAndDateShowWholeNamesGiveWay) {
     });
 }
 
+TEST_P(FileDialogTexts, PlacesShowWholeNames) {
+    WriteSettings(GetParam().Language);
+    Start();
+    MakeFolderAndFile();
+    // A home folder with a long name: the dialog lists it among its places.
+    const QString home = WorkPath("Oleksandra Kovalenko");
+    ASSERT_TRUE(QDir().mkpath(home));
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    InspectWorkFolder([&](QFileDialog& dialog, QTreeView& view, const QHash<QString, int>&) {
+        // The panel's room is not taken from the columns.
+        EXPECT_LE(view.header()->sectionViewportPosition(3) + view.header()->sectionSize(3),
+                  view.viewport()->width());
+        auto* places = dialog.findChild<QListView*>("sidebar");
+        ASSERT_NE(places, nullptr);
+        ASSERT_GE(places->model()->rowCount(), 1);
+        for (int row = 0; row < places->model()->rowCount(); ++row) {
+            const QModelIndex place = places->model()->index(row, 0);
+            EXPECT_LE(places->visualRect(place).left() + places->sizeHintForIndex(place).width(),
+                      places->viewport()->width())
+                << place.data().toString().toStdString();
+        }
+    });
+    qputenv("HOME", previousHome);
+}
+
 // A font as large as some users need makes the columns wider than the screen: the dialog keeps to it.
 TEST_P(FileDialogTexts, KeepsToTheScreen) {
     WriteSettings(GetParam().Language);
