@@ -1,5 +1,7 @@
 #include "tools/SampleLibrary.h"
 
+#include "library/FrequencyText.h"
+
 #include <cstdint>
 #include <iterator>
 
@@ -228,15 +230,15 @@ QString SampleFrequencyText(int section, int programIndex) {
     static const int overrides[] = {30, 45, 60, 90, 120, 180, 240, 300, 420, 600};
     const int defaultSeconds = 60 + 30 * random.Below(19); // 60 to 600
     const int count = 1 + random.Below(30);
-    QVector<QPair<QString, int>> rows;
+    std::vector<TFrequencyEntry> entries;
     for (int i = 0; i < count; ++i) {
         const QString frequency = SampleFrequency(random);
         const int seconds = random.Below(5) == 0
                                 ? overrides[random.Below(static_cast<int>(std::size(overrides)))]
                                 : defaultSeconds;
-        rows.append({frequency, seconds});
+        entries.push_back({frequency, seconds});
     }
-    return BuildFrequencyText(defaultSeconds, rows);
+    return BuildFrequencyText(defaultSeconds, entries);
 }
 
 // A program of the protected section is protected when this holds: about every third one.
@@ -356,17 +358,6 @@ QVector<TSectionRow> SyntheticSectionRows(int section, const TLanguageFacts& lan
         }
     }
     return builder.Rows();
-}
-
-QString BuildFrequencyText(int defaultSeconds, const QVector<QPair<QString, int>>& rows) {
-    QString text = "[" + QString::number(defaultSeconds) + "]";
-    for (const auto& [frequency, seconds] : rows) {
-        text += " ";
-        if (seconds != defaultSeconds)
-            text += "(" + QString::number(seconds) + ") ";
-        text += frequency + ";";
-    }
-    return text + ".";
 }
 
 } // namespace MakeDb

@@ -4,7 +4,6 @@
 #include "core/DatabaseConnections.h"
 #include "core/Languages.h"
 
-#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -27,9 +26,5 @@ QString SectionTitle(int section, const TLanguageFacts& language);
 QVector<TSectionRow> SampleSectionRows(int section, const TLanguageFacts& language);
 // A generated library of exactly `programs` programs in the same kinds of groups and sub groups.
 QVector<TSectionRow> SyntheticSectionRows(int section, const TLanguageFacts& language, int programs);
-
-// A frequency text as the program editor writes it: "[" default "]", then for every frequency " ",
-// "(" seconds ") " when its seconds differ from the default, the frequency and ";", and a final ".".
-QString BuildFrequencyText(int defaultSeconds, const QVector<QPair<QString, int>>& rows);
 
 } // namespace MakeDb

@@ -586,22 +586,6 @@ TEST(MakeDbCreateTest, SyntheticLibraryHasTheAskedNumberOfPrograms) {
     }
 }
 
-TEST(MakeDbFrequencyTextTest, WritesOverridesOnlyWhereTheSecondsDiffer) {
-    const struct {
-        int Default;
-        QVector<QPair<QString, int>> Rows;
-        const char* Expected;
-    } cases[] = {
-        {300, {{"7.83", 300}, {"10", 600}, {"20", 300}}, "[300] 7.83; (600) 10; 20;."},
-        {120, {{"1000", 120}}, "[120] 1000;."},
-        {120, {{"1000", 300}}, "[120] (300) 1000;."},
-        {300, {{"", 300}}, "[300] ;."},
-        {300, {}, "[300]."},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(BuildFrequencyText(c.Default, c.Rows), QString(c.Expected));
-}
-
 // --- the kavrel-db executable ---
 
 struct TRun {
