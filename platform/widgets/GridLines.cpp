@@ -7,6 +7,11 @@
 
 namespace {
 
+// A column that shares out the list's width wraps its texts; one sized to its contents never needs to.
+bool WrapsTexts(const QHeaderView* header, int column) {
+    return header->sectionResizeMode(column) != QHeaderView::ResizeToContents;
+}
+
 class TGridDelegate : public QStyledItemDelegate {
 public:
     explicit TGridDelegate(QTreeView* list) : QStyledItemDelegate(list), FList(list) {}
@@ -28,7 +33,7 @@ public:
     // be measured as one line; here it is measured at the width of its column.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QHeaderView* header = FList->header();
-        if (header->sectionResizeMode(index.column()) == QHeaderView::ResizeToContents)
+        if (!WrapsTexts(header, index.column()))
             return QStyledItemDelegate::sizeHint(option, index);
         // The style wraps at the rectangle's width only when the rectangle is valid.
         QStyleOptionViewItem cell(option);
@@ -46,6 +51,9 @@ void ShowAsGrid(QTreeView* list) {
     list->setItemDelegate(new TGridDelegate(list));
     list->setWordWrap(true);
     list->setUniformRowHeights(false);
-    // Rows keep the heights they had unless laid out again when a column's width changes.
-    QObject::connect(list->header(), &QHeaderView::sectionResized, list, [list] { list->doItemsLayout(); });
+    // Rows keep the heights they had unless laid out again when a wrapping column's width changes.
+    QObject::connect(list->header(), &QHeaderView::sectionResized, list, [list](int column) {
+        if (WrapsTexts(list->header(), column))
+            list->doItemsLayout();
+    });
 }

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -513,6 +514,19 @@ TEST_P(FileDialogTexts, PlacesShowWholeNames) {
         }
     });
     qputenv("HOME", previousHome);
+}
+
+TEST_P(FileDialogTexts, OpensWithItsColumnsWhateverViewWasLeft) {
+    WriteSettings(GetParam().Language);
+    Start();
+    MakeFolderAndFile();
+    QSettings left(QSettings::UserScope, "QtProject");
+    left.setValue("FileDialog/viewMode", "List");
+    left.sync();
+    InspectWorkFolder([&](QFileDialog& dialog, QTreeView& view, const QHash<QString, int>&) {
+        EXPECT_EQ(dialog.viewMode(), QFileDialog::Detail);
+        EXPECT_TRUE(view.isVisible()) << "the view with the dates and kinds";
+    });
 }
 
 // A font as large as some users need makes the columns wider than the screen: the dialog keeps to it.
